@@ -1,0 +1,229 @@
+// DOS services over POSIX.
+//
+// Everything above this layer is written as if it ran on a DOS drive: names
+// are upper-case texts with '/' separators (a drive prefix "X:" is dropped),
+// files are 16-bit handles, attributes are DOS attribute bytes and file times
+// are packed DOS date and time words. This layer is the only code that calls
+// the host. It keeps the DOS return conventions that every caller tests:
+//
+//   - a handle of -1 (kNoHandle) for a failed open; 0 and -1 both mean "not
+//     open" to closeFile and closeAndDelete;
+//   - byte counts instead of error codes for reads and writes (a short read is
+//     the end of the file, a short write a full disk);
+//   - 0 / -1 for directory searches;
+//   - one cached file position for the archive being read (seekArchive,
+//     readArchive).
+//
+// Names on the host: every component of a path is looked up
+// case-insensitively (the exact spelling first, otherwise the first host entry
+// in byte order whose upper-cased name is equal). A component that does not
+// exist is created in lower case. Within one run a resolved name keeps its host
+// spelling, even after the file was deleted and is created again. Directories
+// are read once per run and kept current by this layer's own creates, deletes
+// and renames, so that a walk of a large tree costs one read per directory.
+//
+// Attributes: 0x10 directory; 0x01 read-only when the owner may not write;
+// 0x02 hidden when the name begins with '.'; 0x04 system never; 0x20 archive
+// unless the file carries the extended attribute user.tarvo.archived holding
+// its current modification time and size (set by clearing the archive bit).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Handles and files ---------------------------------------------------
+
+constexpr int kNoHandle = -1;
+
+// Open modes: access bits OR sharing bits. Sharing has no host meaning.
+constexpr uint16_t kOpenRead = 0;
+constexpr uint16_t kOpenWrite = 1;
+constexpr uint16_t kOpenReadWrite = 2;
+constexpr uint16_t kDenyWrite = 0x20;
+
+// DOS attribute bits.
+constexpr uint16_t kAttrReadOnly = 0x01;
+constexpr uint16_t kAttrHidden = 0x02;
+constexpr uint16_t kAttrSystem = 0x04;
+constexpr uint16_t kAttrVolume = 0x08;
+constexpr uint16_t kAttrDirectory = 0x10;
+constexpr uint16_t kAttrArchive = 0x20;
+
+// The one error number callers test: access denied (host EACCES, EPERM,
+// EROFS, EBUSY and their like).
+constexpr int kErrAccessDenied = 13;
+
+constexpr size_t kPathSize = 80;  // 79 characters and the NUL
+
+// A file known by handle and path, so that the fatal path and the break
+// handler can close and delete it. Handle 0 or -1 means not open.
+struct FileRecord {
+  int handle = kNoHandle;
+  char path[kPathSize] = {};
+};
+
+// The error number left by the last failing file operation.
+extern int lastError;
+
+// Opens an existing file; returns its handle or -1 (lastError set).
+int openFile(const char* path, uint16_t mode);
+
+// Creates (or truncates) a file for reading and writing, never following a
+// symbolic link planted at the name. Returns 0 and stores the handle, or a
+// nonzero error code.
+int createFile(const char* path, uint16_t attributes, int* handle);
+
+// Creates a new file with a unique name in the directory that `dirPath` names
+// (empty, or ending in '/'). The buffer must hold kPathSize bytes; the name
+// made is appended to it. Returns the handle or -1.
+int createUniqueFile(char* dirPath, uint16_t attributes);
+
+// Closes a handle; does nothing for 0 and -1; errors are ignored.
+void closeFile(int handle);
+
+// Closes the record's file and deletes it when its handle is open (neither 0
+// nor -1), then sets the handle to -1. Async-signal-safe: the break handler
+// calls it.
+void closeAndDelete(FileRecord* file);
+
+// Reads up to `count` bytes; returns the bytes read, 0 on failure.
+uint16_t readFile(int handle, void* buffer, uint16_t count);
+
+// One byte as 0..255, or -1 when not exactly one byte could be read.
+int readByte(int handle);
+
+// Writes `count` bytes; returns the bytes written, 0 on failure. A count of 0
+// makes no host call and returns 0.
+uint16_t writeFile(int handle, const void* buffer, uint16_t count);
+
+// Seek origins.
+constexpr int kSeekStart = 0;
+constexpr int kSeekCurrent = 1;
+constexpr int kSeekEnd = 2;
+
+// Moves the file position; returns the new position (failures unreported).
+uint32_t seekFile(int handle, int32_t offset, int origin);
+
+// Cuts the file at its current position (the DOS write of 0 bytes).
+// Returns 0, or -1 on failure.
+int truncateFile(int handle);
+
+// The archive being read and its cached position. seekArchive to the cached
+// position from the start makes no host call.
+extern FileRecord archiveFile;
+extern uint32_t archivePosition;
+uint32_t seekArchive(int32_t offset, int origin);
+uint16_t readArchive(void* buffer, uint16_t count);
+
+int deleteFile(const char* path);                       // 0 or -1
+int renameFile(const char* oldPath, const char* newPath);  // 0 or -1
+int getAttributes(const char* path, uint16_t* attributes);  // 0 or error
+int setAttributes(const char* path, uint16_t attributes);   // 0 or error
+int getFileTime(int handle, uint16_t* date, uint16_t* time);  // 0 or error
+int setFileTime(int handle, uint16_t date, uint16_t time);    // 0 or error
+
+// Free space of the file system holding `path`, as DOS counts: the 32-bit
+// product of free clusters, sectors per cluster and bytes per sector never
+// wraps (at most 4 GiB - 64 KiB).
+struct DiskSpace {
+  uint16_t totalClusters;
+  uint16_t freeClusters;
+  uint16_t sectorsPerCluster;
+  uint16_t bytesPerSector;
+};
+int getDiskSpace(const char* path, DiskSpace* space);  // 0 or nonzero
+uint32_t freeBytes(const DiskSpace& space);
+
+// Packed DOS date and time of the host clock's "now" (for tests and callers
+// that stamp files).
+void dosDateTime(int64_t unixSeconds, uint16_t* date, uint16_t* time);
+
+// ---- Directory search ----------------------------------------------------
+
+// DOS's find buffer with host-wide fields: drive and dirIndex identify the
+// file (device and inode), name is the host name folded to upper case.
+struct FindState;
+struct FindData {
+  uint64_t drive = 0;
+  uint64_t dirIndex = 0;
+  uint8_t attributes = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+  bool tooLarge = false;  // 4 GiB or more: cannot be stored in a ZIP entry
+  char name[256] = {};
+  FindState* state = nullptr;  // host search state, owned by the layer
+  ~FindData();
+};
+
+// Makes `data` the buffer that findFirst and findNext fill.
+void setFindBuffer(FindData* data);
+
+// Starts a search: the last component of `spec` is a DOS wildcard pattern, the
+// rest names the directory. Normal files are always found; hidden, system and
+// directory entries only when their bits are in `attrMask`; a mask with 0x08
+// finds only the volume label (from the environment). Only regular files and
+// directories are found, in byte order of their upper-cased names; "." and
+// ".." never. Returns 0 with the entry in the buffer, or -1.
+int findFirst(const char* spec, uint16_t attrMask);
+int findNext();
+
+// ---- Memory --------------------------------------------------------------
+
+// All three allocators draw on one budget that the memory-cap environment
+// variable can limit, so that every out-of-memory path can be exercised.
+void* allocParagraphs(uint32_t count);  // count × 16 bytes, or null
+void* allocFar(uint32_t size);          // or null
+void freeFar(void* block);
+// Never returns null: on failure ends the run through the fatal path with the
+// out-of-memory message and `exitCode`.
+void* allocOrFail(size_t size, int exitCode);
+// Bytes currently allocated through the three allocators.
+size_t memoryInUse();
+// Replaces the cap (0 = none); tests use it instead of the environment.
+void setMemoryLimit(size_t bytes);
+
+// ---- Bytes and texts -----------------------------------------------------
+
+extern bool is386;  // selects the 32-bit variants of the inner loops
+
+void* fillBytes(void* dest, uint8_t value, size_t count);
+void* copyBytes(void* dest, const void* src, size_t count);  // ascending
+// Position just past the first occurrence of the pattern, or null.
+const uint8_t* findBytes(const void* pattern, size_t patternLength, const void* buffer,
+                         size_t bufferLength);
+char* forwardSlashes(char* text);
+char* upperCase(char* text);
+int sameText(const char* a, const char* b);
+// Replaces the extension of the last component (or appends `extension`).
+// `pathSize` bounds the result; returns false, leaving the path unchanged,
+// when the result would not fit.
+bool replaceExtension(char* path, size_t pathSize, const char* extension);
+
+// ---- Process ---------------------------------------------------------------
+
+// Called once at start-up: makes sure handles 0, 1 and 2 are open (so that no
+// file ever gets handle 0), reads the memory cap from the environment.
+void initDos();
+
+// Reads an environment variable; null when absent.
+const char* getEnvironment(const char* name);
+
+// Installs `onBreak` for SIGINT, SIGTERM and SIGHUP (Ctrl-Break). The handler
+// must be async-signal-safe; when it returns nonzero the break is ignored,
+// otherwise the process ends with status 128 + the signal number.
+void installBreak(int (*onBreak)());
+
+// Ends the process with `code`. The fuzz build replaces the end with a hook
+// that returns to the harness.
+[[noreturn]] void endProcess(int code);
+using ProcessEndHook = void (*)(int code);  // must not return
+void setProcessEndHook(ProcessEndHook hook);
+
+// Raw console I/O on host handles (used by the console primitives only).
+long writeHandle(int handle, const void* data, size_t count);
+long readHandle(int handle, void* data, size_t count);
+bool isTerminal(int handle);
+// One key without echo from the terminal, or one byte of the handle; -1 at the
+// end of input.
+int readRawKey(int handle);
