@@ -76,7 +76,6 @@ struct Settings {
   // Start-up values.
   char switchChar = '-';
   uint16_t openShareMode = 0x20;
-  int outputHandle = 1;
   char workFileDir[kWorkFileDirSize] = {};
   uint16_t exitCode = 0;
   volatile bool tempFilesProtected = false;

@@ -1,0 +1,5 @@
+#include "front/settings.h"
+
+Settings settings;
+
+void resetSettings() { settings = Settings(); }
