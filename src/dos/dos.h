@@ -180,6 +180,8 @@ void freeFar(void* block);
 void* allocOrFail(size_t size, int exitCode);
 // Bytes currently allocated through the three allocators.
 size_t memoryInUse();
+// Called by allocOrFail on failure; the front end points it at the fatal path.
+extern void (*outOfMemoryHandler)(int exitCode);
 // Replaces the cap (0 = none); tests use it instead of the environment.
 void setMemoryLimit(size_t bytes);
 

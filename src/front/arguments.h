@@ -15,3 +15,9 @@ size_t fileNamePart(char* path);
 
 // For -P: sets pathCutPoint from the directory prefix `dir`.
 void setPathCutFull(const char* dir);
+
+// Dispatch for runs that neither list nor delete: sorts the catalogue by name,
+// scans the disk per specification, decides nothing-to-do, move-only and
+// comment-only runs, and asks for the archive comment. Returns when the update
+// pass is to run.
+void dispatchUpdateRun();
