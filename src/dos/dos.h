@@ -70,7 +70,8 @@ extern int lastError;
 
 // Opens an existing file; returns its handle or -1 (lastError set).
 // Directories, sockets and block devices are refused as access denied (13);
-// a FIFO may be opened for reading only. The open never blocks.
+// a FIFO may be opened for reading or for writing, not both. The open never
+// blocks.
 int openFile(const char* path, uint16_t mode);
 
 // Creates (or truncates) a file for reading and writing, never following a

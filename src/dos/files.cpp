@@ -7,13 +7,21 @@
 // is reported back to its directory cache. Opens refuse what a DOS drive
 // could not hold: directories, sockets and block devices (access denied, so
 // that no caller mistakes them for a missing file and creates over them); a
-// FIFO may only be read. Opens never block on a FIFO without a writer.
+// FIFO may be read or written (a list file, the output device) but not opened
+// for both, as an archive to be changed is. Opens never block on a FIFO
+// without a peer.
+//
+// Creating holds back the break signals from the host's create until the
+// handle is stored (createFile) or the name is in the caller's buffer
+// (createUniqueFile), so a break in between cannot leave a file behind that
+// the program's clean-up does not know of.
 //
 // The open-file table holds, for each handle this layer opened, the host path
 // it was opened under, in fixed buffers written before the handle is
 // published; closeAndDelete reads only this table, so the break handler can
 // call it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -152,15 +160,39 @@ int admit(int fd, int access) {
     return fail(e);
   }
   bool ok =
-      S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || (S_ISFIFO(st.st_mode) && access == O_RDONLY);
+      S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || (S_ISFIFO(st.st_mode) && access != O_RDWR);
   if (!ok) {
     close(fd);
     return fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The descriptor was opened with no status flag but O_NONBLOCK.
+  fcntl(fd, F_SETFL, 0);
   return 0;
 }
+
+// Holds back SIGINT, SIGTERM and SIGHUP while it lives (or until release).
+class BreakHold {
+ public:
+  BreakHold() {
+    sigset_t breaks;
+    sigemptyset(&breaks);
+    sigaddset(&breaks, SIGINT);
+    sigaddset(&breaks, SIGTERM);
+    sigaddset(&breaks, SIGHUP);
+    sigprocmask(SIG_BLOCK, &breaks, &saved_);
+  }
+  ~BreakHold() { release(); }
+  BreakHold(const BreakHold&) = delete;
+  BreakHold& operator=(const BreakHold&) = delete;
+  void release() {
+    if (held_) sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    held_ = false;
+  }
+
+ private:
+  sigset_t saved_;
+  bool held_ = true;
+};
 
 // Next candidate for a unique name: eight characters of A-Z and 0-9.
 void uniqueName(char out[9]) {
@@ -214,6 +246,7 @@ int createFile(const char* path, uint16_t attributes, int* handle) {
   std::string host = resolvePath(path);
   if (host.empty()) return fail(ENOENT);
   mode_t mode = (attributes & kAttrReadOnly) ? 0444 : 0666;
+  BreakHold hold;
   int fd = open(host.c_str(),
                 O_CREAT | O_TRUNC | O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) {
@@ -225,11 +258,11 @@ int createFile(const char* path, uint16_t attributes, int* handle) {
     close(fd);
     return fail(EACCES);
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  dosnames::noteAdded(host);
+  fcntl(fd, F_SETFL, 0);
   dosio::rememberOpen(fd, host);
   *handle = fd;
+  hold.release();
+  dosnames::noteAdded(host);
   return 0;
 }
 
@@ -254,6 +287,7 @@ int createUniqueFile(char* dirPath, uint16_t attributes) {
     std::string host = hostDir;
     if (!host.empty() && host.back() != '/') host.push_back('/');
     host += dosnames::lowerOf(name);
+    BreakHold hold;
     int fd =
         open(host.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
@@ -261,10 +295,11 @@ int createUniqueFile(char* dirPath, uint16_t attributes) {
       fail(errno);
       return kNoHandle;
     }
-    dosnames::noteAdded(host);
     dosio::rememberOpen(fd, host);
     if (needSeparator) dirPath[length++] = '/';
     std::memcpy(dirPath + length, name, 9);
+    hold.release();
+    dosnames::noteAdded(host);
     return fd;
   }
   fail(EEXIST);

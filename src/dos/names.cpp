@@ -163,7 +163,9 @@ bool matchNames(const std::string& hostDir, const char* pattern, std::vector<Nam
   if (l == nullptr) return false;
   for (const auto& [upper, names] : l->byUpper) {
     if (names.empty() || !wildcardMatch(pattern, upper.c_str())) continue;
-    for (const std::string& name : names) out->emplace_back(upper, name);
+    // Of host names differing only in case, the one the DOS text resolves to.
+    auto exact = std::find(names.begin(), names.end(), upper);
+    out->emplace_back(upper, exact != names.end() ? *exact : names.front());
   }
   std::sort(out->begin(), out->end());
   return true;

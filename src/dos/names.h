@@ -34,8 +34,10 @@ std::string_view withoutDrive(std::string_view dosText);
 using NamePair = std::pair<std::string, std::string>;
 
 // Collects the entries of the directory `hostDir` whose upper-cased names
-// match the DOS wildcard `pattern`, in byte order of the upper-cased names
-// (host names break ties). Returns false when `hostDir` is not a directory.
+// match the DOS wildcard `pattern`, in byte order of the upper-cased names.
+// Of several host names that fold to one upper-cased name only the one that
+// name resolves to is given, so a found entry is always the file that its
+// name opens. Returns false when `hostDir` is not a directory.
 bool matchNames(const std::string& hostDir, const char* pattern, std::vector<NamePair>* out);
 
 // True when some entry of `hostDir` folds to `upper` (or the directory cannot

@@ -91,6 +91,21 @@ TEST_F(FindTest, OnlyRegularFilesAndDirectoriesAreFound) {
   close(s);
 }
 
+TEST_F(FindTest, NamesDifferingOnlyInCaseAreFoundAsTheFileTheyOpen) {
+  writeFileText(host("readme"), "lower");
+  writeFileText(host("README"), "exact");
+  writeFileText(host("notes"), "first in byte order");
+  writeFileText(host("nOTES"), "second");
+  FindData data;
+  setFindBuffer(&data);
+  std::vector<std::pair<std::string, uint32_t>> found;
+  for (int r = findFirst(dos("*").c_str(), 0); r == 0; r = findNext())
+    found.emplace_back(data.name, data.size);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, uint32_t>>{{"NOTES", 6}, {"README", 5}}));
+  EXPECT_EQ(readThroughLayer(dos("NOTES")), "second");
+  EXPECT_EQ(readThroughLayer(dos("README")), "exact");
+}
+
 TEST_F(FindTest, FoundEntryCarriesIdentitySizeAndDate) {
   writeFileText(host("File.Bin"), "1234567");
   struct timespec times[2] = {{0, UTIME_OMIT}, {1000000001, 0}};

@@ -175,6 +175,17 @@ TEST_F(NamesTest, OpenRefusesWhatADriveCouldNotHold) {
   ASSERT_NE(h, kNoHandle);
   EXPECT_EQ(readByte(h), -1);
   closeFile(h);
+  // Written as an output device, once something reads it.
+  int reader = open(host("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  h = openFile(dos("PIPE").c_str(), kOpenWrite);
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(writeFile(h, "out", 3), 3);
+  char buffer[4] = {};
+  EXPECT_EQ(read(reader, buffer, 3), 3);
+  EXPECT_STREQ(buffer, "out");
+  closeFile(h);
+  close(reader);
 }
 
 TEST_F(NamesTest, ReadOnlyFilesCannotBeOpenedForWriting) {
