@@ -62,7 +62,8 @@ uint8_t attributeByte(const std::string& hostPath, const char* name, const struc
   uint8_t attributes = 0;
   if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
-  if (name[0] == '.') attributes |= kAttrHidden;
+  const bool dotEntry = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+  if (name[0] == '.' && !dotEntry) attributes |= kAttrHidden;
   if (S_ISREG(st.st_mode) && !markedArchived(dosnames::hostOrDot(hostPath), st, nullptr))
     attributes |= kAttrArchive;
   return attributes;

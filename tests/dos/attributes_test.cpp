@@ -53,6 +53,7 @@ TEST_F(AttributesTest, DotNamesAreHiddenAndDirectoriesMarked) {
   mkdir(host("Dir").c_str(), 0755);
   EXPECT_EQ(attributesOf(dos(".PROFILE")), kAttrHidden | kAttrArchive);
   EXPECT_EQ(attributesOf(dos("DIR")), kAttrDirectory);
+  EXPECT_EQ(attributesOf(dos("DIR/..")), kAttrDirectory);  // not hidden for its dot
   EXPECT_EQ(setAttributes(dos("DIR").c_str(), kAttrReadOnly), 0);
   struct stat st;
   stat(host("Dir").c_str(), &st);
