@@ -20,7 +20,10 @@
 // exist is created in lower case. Within one run a resolved name keeps its host
 // spelling, even after the file was deleted and is created again. Directories
 // are read once per run and kept current by this layer's own creates, deletes
-// and renames, so that a walk of a large tree costs one read per directory.
+// and renames, so that a walk of a large tree costs one read per directory;
+// what other programs change in a directory already read is not seen during
+// the run. Of host names that differ only in case, only the one the DOS name
+// resolves to can be found or opened.
 //
 // Attributes: 0x10 directory; 0x01 read-only when the owner may not write;
 // 0x02 hidden when the name begins with '.'; 0x04 system never; 0x20 archive
