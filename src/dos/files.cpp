@@ -96,7 +96,16 @@ OpenSlot openSlots[kOpenSlots];
 
 }  // namespace
 
+void forgetOpen(int handle) {
+  if (handle <= 0) return;
+  for (OpenSlot& slot : openSlots)
+    if (slot.handle == handle) slot.handle = 0;
+}
+
 void rememberOpen(int handle, const std::string& hostPath) {
+  // The host reuses a number only after it was closed: whatever was listed
+  // under it is gone.
+  forgetOpen(handle);
   if (handle <= 0 || hostPath.size() >= kSlotPathSize) return;
   for (OpenSlot& slot : openSlots) {
     if (slot.handle != 0) continue;
@@ -105,12 +114,6 @@ void rememberOpen(int handle, const std::string& hostPath) {
     slot.handle = handle;
     return;
   }
-}
-
-void forgetOpen(int handle) {
-  if (handle <= 0) return;
-  for (OpenSlot& slot : openSlots)
-    if (slot.handle == handle) slot.handle = 0;
 }
 
 const char* openPathOf(int handle) {
