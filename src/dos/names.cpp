@@ -127,7 +127,7 @@ std::string_view withoutDrive(std::string_view dosText) {
 std::string resolvePath(std::string_view dosText) {
   std::string_view rest = withoutDrive(dosText);
   std::string host;
-  if (!rest.empty() && rest.front() == '/') host = "/";
+  if (!rest.empty() && rest.front() == '/') host.push_back('/');
   size_t at = 0;
   while (at < rest.size()) {
     if (rest[at] == '/') {
