@@ -61,7 +61,9 @@ bool outputIsInput() {
 
   FindData output;
   setFindBuffer(&output);
-  if (findFirst(fixText(kFixRepairedName), kFindNormalHiddenSystem) != 0) return true;
+  if (findFirst(fixText(kFixRepairedName), kFindNormalHiddenSystem | kAttrDirectory) != 0)
+    return true;
+  if (output.attributes & kAttrDirectory) return false;  // the create will fail on its own
 
   FindData input;
   setFindBuffer(&input);
