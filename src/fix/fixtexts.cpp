@@ -45,6 +45,9 @@ const char* fixText(FixTextId id) {
 }
 
 void openFixTexts() {
+  static bool opened = false;
+  if (opened) return;  // a block unscrambled twice would be scrambled again
+  opened = true;
   unscrambleText(fatalBlock.data(), fatalBlock.size());
   indexTexts(fatalBlock.data(), fatalBlock.size(), table, kFatalCount);
   fatalTexts.outOfMemory = fixText(kFixOutOfMemory);

@@ -40,7 +40,7 @@ const char* fixText(FixTextId id);
 
 // The start-up sequence of the store: unscrambles the fatal block, prints the
 // banner, unscrambles the message block, and points the console and the fatal
-// path at the texts they need.
+// path at the texts they need. Does nothing when called again.
 void openFixTexts();
 
 // Unscrambles (once) and prints the usage text.
