@@ -86,11 +86,15 @@ std::string lookUp(Listing* l, const std::string& hostDir, std::string_view comp
       if (name == component) return name;
     return found->second.front();
   }
-  if (!l->readable) {
-    std::string exact(component);
-    std::string full = hostDir.empty() ? exact : hostDir + "/" + exact;
-    struct stat st;
-    if (lstat(full.c_str(), &st) == 0) return exact;
+  // Not in the listing: the exact spelling may still name an entry made by
+  // another program after the listing was read; one lstat finds it, and the
+  // listing learns it.
+  std::string exact(component);
+  std::string full = hostDir.empty() ? exact : hostDir + "/" + exact;
+  struct stat st;
+  if (lstat(full.c_str(), &st) == 0) {
+    if (l->readable) insertName(l, exact);
+    return exact;
   }
   auto kept = l->remembered.find(upper);
   if (kept != l->remembered.end()) return kept->second;

@@ -12,8 +12,9 @@
 //
 // Listings are read once per run, keyed by the directory's device and inode
 // (so "DIR" and "/HOME/U/DIR" share one listing), and kept current by the
-// layer's own creates, deletes and renames through the note* calls. Files
-// other programs create during the run are not seen. Internal to src/dos/.
+// layer's own creates, deletes and renames through the note* calls. An entry
+// another program creates during the run is found by its exact spelling only.
+// Internal to src/dos/.
 #pragma once
 
 #include <string>

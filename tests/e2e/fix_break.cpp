@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(FixBreak, DISABLED_BreakWhileWritingRemovesTheRepairedFile) {
+TEST(FixBreak, BreakWhileWritingRemovesTheRepairedFile) {
   testutil::TempDir dir;
   // Large enough that writing takes far longer than noticing it began.
   fixtest::makeZip(dir, "IN.ZIP", {{"big.bin", testutil::randomBytes(24 << 20, 3)}}, "-0");

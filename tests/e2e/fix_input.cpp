@@ -165,7 +165,7 @@ TEST(FixInput, RefusesToOverwriteTheDamagedArchive) {
 // An unrelated older repaired file is replaced. Needs the DOS layer's
 // directory search (device and inode identities); without it the tool
 // cannot tell the files apart and refuses.
-TEST(FixInput, DISABLED_ReplacesAnUnrelatedRepairedFile) {
+TEST(FixInput, ReplacesAnUnrelatedRepairedFile) {
   TempDir dir;
   fixtest::makeZip(dir, "IN.ZIP", {{"new.txt", testutil::textBytes(500, 8)}});
   fixtest::makeZip(dir, "REPAIRED.ZIP", {{"old.txt", testutil::textBytes(500, 9)}});
