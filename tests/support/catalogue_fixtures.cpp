@@ -50,6 +50,14 @@ uint32_t plainCrc32(const std::vector<uint8_t>& data) {
   return c ^ 0xFFFFFFFFu;
 }
 
+void freeSpecs(SpecNode*& list) {
+  while (list) {
+    SpecNode* next = list->next;
+    freeFar(list);
+    list = next;
+  }
+}
+
 [[noreturn]] void throwOnEnd(int code) { throw ProcessEnded{code}; }
 
 }  // namespace
@@ -130,6 +138,8 @@ ZipEntry storedEntry(const std::string& name, const std::string& data) {
 RunOutcome runInProcess(const std::string& archivePath, const std::function<void()>& setup,
                         const std::function<void()>& body) {
   catalogueStubsAnchor = 1;
+  freeSpecs(settings.fileSpecs);
+  freeSpecs(settings.exclusions);
   resetCatalogue();
   resetSettings();
   connectTexts();
