@@ -214,8 +214,8 @@ void readEndRecord() {
 void loadCentralDirectory() {
   uint32_t count = endRecordTotalEntries();
   catalogue.count = count;
-  catalogue.table =
-      static_cast<EntryRecord**>(allocOrFail((static_cast<size_t>(count) + 1) * sizeof(EntryRecord*), 6));
+  catalogue.table = static_cast<EntryRecord**>(
+      allocOrFail((static_cast<size_t>(count) + 1) * sizeof(EntryRecord*), 6));
   std::memset(catalogue.table, 0, static_cast<size_t>(count) * sizeof(EntryRecord*));
   catalogue.table[count] = prepareSentinel();
   if (count == 0) return;
@@ -269,8 +269,9 @@ void keepIdentity() {
 EntryRecord* const sentinelEntry = prepareSentinel();
 
 void openCatalogue() {
-  uint16_t mode = settings.viewRequested ? settings.openShareMode
-                                         : static_cast<uint16_t>(settings.openShareMode | kOpenReadWrite);
+  uint16_t mode = settings.viewRequested
+                      ? settings.openShareMode
+                      : static_cast<uint16_t>(settings.openShareMode | kOpenReadWrite);
   int handle = openFile(archiveFile.path, mode);
   if (handle == kNoHandle) {
     if (lastError == kErrAccessDenied) {
@@ -286,7 +287,7 @@ void openCatalogue() {
     getAttributes(archiveFile.path, &catalogue.attributes);
     if (settings.keepArchiveDate) getFileTime(handle, &catalogue.date, &catalogue.time);
     newLine();
-    printText(text(settings.viewRequested  ? kSearching
+    printText(text(settings.viewRequested ? kSearching
                    : settings.freshenOnly ? kFreshening
                                           : kUpdatingArchive));
     printText(text(kSeparator));
@@ -325,7 +326,8 @@ void scanForSignature(uint32_t signature) {
 void resetCatalogue() {
   if (catalogue.table) {
     for (uint32_t i = 0; i < catalogue.count; ++i) {
-      if (catalogue.table[i] && catalogue.table[i] != sentinelEntry) freeEntryRecord(catalogue.table[i]);
+      if (catalogue.table[i] && catalogue.table[i] != sentinelEntry)
+        freeEntryRecord(catalogue.table[i]);
     }
     freeFar(catalogue.table);
   }

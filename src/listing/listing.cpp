@@ -80,8 +80,12 @@ void printAttributes(const EntryRecord* e) {
 void printMethod(const EntryRecord* e) {
   uint16_t m = e->method();
   switch (m) {
-    case 0: printText(text(kMethodStoredLabel)); return;
-    case 1: printText(text(kMethodShrunkLabel)); return;
+    case 0:
+      printText(text(kMethodStoredLabel));
+      return;
+    case 1:
+      printText(text(kMethodShrunkLabel));
+      return;
     case 2:
     case 3:
     case 4:
@@ -89,8 +93,12 @@ void printMethod(const EntryRecord* e) {
       printText(text(kMethodReducedLabel));
       printDigit(static_cast<uint16_t>(m - 1));
       break;
-    case 6: printText(text(kMethodImplodedLabel)); break;
-    default: printText(text(kMethodUnknownLabel)); return;
+    case 6:
+      printText(text(kMethodImplodedLabel));
+      break;
+    default:
+      printText(text(kMethodUnknownLabel));
+      return;
   }
   // These labels fill all seven columns; keep a gap before a seven-digit size.
   if (e->compressedSize() >= 1000000) printSpace();
@@ -110,11 +118,16 @@ const char* monthName(uint16_t month) {
 
 const char* hostName(uint8_t host) {
   switch (host) {
-    case 0: return text(kHostMsDos);
-    case 1: return text(kHostAmiga);
-    case 2: return text(kHostVms);
-    case 3: return text(kHostUnix);
-    default: return text(kHostUnknown);
+    case 0:
+      return text(kHostMsDos);
+    case 1:
+      return text(kHostAmiga);
+    case 2:
+      return text(kHostVms);
+    case 3:
+      return text(kHostUnix);
+    default:
+      return text(kHostUnknown);
   }
 }
 
@@ -219,7 +232,8 @@ void printTechnicalBlock(const EntryRecord* e) {
   printTwoDigits(static_cast<uint16_t>(year / 100));
   printTwoDigits(static_cast<uint16_t>(year % 100));
   printTwoSpaces();
-  printTriple(dosHour(time), dosMinute(time), static_cast<uint16_t>(2 * dosSecondHalves(time)), ':');
+  printTriple(dosHour(time), dosMinute(time), static_cast<uint16_t>(2 * dosSecondHalves(time)),
+              ':');
   newLine();
 
   printLabel(kLabelMethod);

@@ -22,7 +22,9 @@
 
 namespace {
 
-inline int compare32(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+inline int compare32(uint32_t a, uint32_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // The part of a name after its first '.', or null when it has none.
 inline const uint8_t* extensionOf(const EntryRecord* e, size_t* length) {
@@ -119,12 +121,18 @@ int byExtension(const EntryRecord* a, const EntryRecord* b) {
 
 EntryOrder entryOrderFor(ListOrder order) {
   switch (order) {
-    case ListOrder::bySize: return bySize;
-    case ListOrder::byDateTime: return byDateTime;
-    case ListOrder::byRatio: return byRatio;
-    case ListOrder::byName: return byName;
-    case ListOrder::byExtension: return byExtension;
-    case ListOrder::byOffset: break;
+    case ListOrder::bySize:
+      return bySize;
+    case ListOrder::byDateTime:
+      return byDateTime;
+    case ListOrder::byRatio:
+      return byRatio;
+    case ListOrder::byName:
+      return byName;
+    case ListOrder::byExtension:
+      return byExtension;
+    case ListOrder::byOffset:
+      break;
   }
   return byOffset;
 }

@@ -1,16 +1,16 @@
 // Opening archives and loading their catalogues, driven in-process.
+#include "archive/catalogue.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "archive/catalogue.h"
 #include "dos/dos.h"
 #include "front/settings.h"
 #include "listing/sort.h"
@@ -39,7 +39,9 @@ std::string nameOf(const EntryRecord* e) {
   return std::string(reinterpret_cast<const char*>(e->name()), e->nameLength());
 }
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 struct BadCase {
   const char* what;
@@ -286,8 +288,8 @@ TEST(Catalogue, PrefixAndJunkBeforeTheDirectoryAreSkipped) {
 TEST(Catalogue, ScanForSignatureLeavesTheArchiveJustPastIt) {
   testutil::TempDir dir;
   std::string path = dir / "scan.bin";
-  std::vector<uint8_t> bytes = {1, 2, 0x50, 0x4B, 0x33, 0x50, 0x50, 0x4B, 0x03, 0x04,
-                                9, 9, 0x50, 0x4B, 0x03, 0x04, 7, 7};
+  std::vector<uint8_t> bytes = {1,    2, 0x50, 0x4B, 0x33, 0x50, 0x50, 0x4B, 0x03,
+                                0x04, 9, 9,    0x50, 0x4B, 0x03, 0x04, 7,    7};
   bytes.resize(5000, 0);
   testutil::writeFileBytes(path, bytes);
   int fd = ::open(path.c_str(), O_RDONLY);
@@ -301,11 +303,13 @@ TEST(Catalogue, ScanForSignatureLeavesTheArchiveJustPastIt) {
   EXPECT_EQ(readArchive(next, 2), 2);
   EXPECT_EQ(next[0], 7);
   // At the end of the file: 51.
-  auto outcome = runInProcess(path, [] {}, [&] {
-    archiveFile.handle = fd;
-    seekArchive(16, kSeekStart);
-    scanForSignature(kSigLocal);
-  });
+  auto outcome = runInProcess(
+      path, [] {},
+      [&] {
+        archiveFile.handle = fd;
+        seekArchive(16, kSeekStart);
+        scanForSignature(kSigLocal);
+      });
   EXPECT_EQ(outcome.exitCode, 51);
   archiveFile.handle = kNoHandle;
   ::close(fd);
@@ -356,8 +360,9 @@ TEST(Catalogue, SlotsAreFilledInTheScatteredOrder) {
       {1, {0}},
       {4, {1, 2, 3, 0}},
       {3, {32749 % 3, (2 * 32749) % 3, 0}},
-      {7, {32749 % 7, (2 * 32749) % 7, (3 * 32749) % 7, (4 * 32749) % 7, (5 * 32749) % 7,
-           (6 * 32749) % 7, 0}},
+      {7,
+       {32749 % 7, (2 * 32749) % 7, (3 * 32749) % 7, (4 * 32749) % 7, (5 * 32749) % 7,
+        (6 * 32749) % 7, 0}},
   };
   for (const Case& c : cases) {
     testutil::writeFileBytes(path, buildZip(numberedEntries(c.count)));
@@ -459,6 +464,40 @@ TEST(Catalogue, OpenModesAndMessages) {
     // Listing opens read-only, every other run read-write.
     int flags = ::fcntl(archiveFile.handle, F_GETFL) & O_ACCMODE;
     EXPECT_EQ(flags, c.commands == CMD_VIEW ? O_RDONLY : O_RDWR) << c.word;
+  }
+  resetCatalogue();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Catalogue, MutatedArchivesEndCleanlyOrList) {
+  // Random damage to the directory and end record of a real archive: every
+  // run must end with a listing or one of the catalogue's exit codes.
+  testutil::TempDir dir;
+  testutil::writeFileBytes(dir / "a.txt", testutil::textBytes(3000, 3));
+  testutil::writeFileText(dir / "b.txt", "bbb");
+  auto made = testutil::runCommand("zip -q -c m.zip a.txt b.txt", dir.path(), "c1\nc2\n");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  auto original = testutil::readFileBytes(dir / "m.zip");
+  std::string path = dir / "mutated.zip";
+  uint32_t x = 99;
+  auto next = [&] { return x = x * 1103515245u + 12345u, x >> 8; };
+  size_t tail = std::min<size_t>(original.size(), 200);
+  for (int round = 0; round < 300; ++round) {
+    auto bytes = original;
+    int changes = 1 + static_cast<int>(next() % 4);
+    for (int k = 0; k < changes; ++k) {
+      size_t at = bytes.size() - 1 - next() % tail;
+      bytes[at] = static_cast<uint8_t>(next());
+    }
+    if (round % 10 == 0) bytes.resize(bytes.size() - next() % tail);
+    testutil::writeFileBytes(path, bytes);
+    auto outcome = fixtures::listInProcess(path, [] { settings.listTechnical = true; });
+    EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == 2 || outcome.exitCode == 3 ||
+                outcome.exitCode == 12 || outcome.exitCode == 51)
+        << "round " << round << ": " << outcome.exitCode;
   }
   resetCatalogue();
 }

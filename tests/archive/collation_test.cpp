@@ -1,9 +1,9 @@
+#include "archive/collation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "archive/collation.h"
 
 namespace {
 
@@ -23,15 +23,15 @@ TEST(Collation, FoldsOnlyLettersAndComparesUnsignedBytes) {
       {"abc", "ABC", 0},
       {"AB", "ABC", -1},
       {"ABC", "AB", 1},
-      {"A_", "AZ", 1},          // 0x5F against 0x5A: only a-z are folded
+      {"A_", "AZ", 1},  // 0x5F against 0x5A: only a-z are folded
       {"a_", "AZ", 1},
-      {"Z", "\x80", -1},        // bytes compare unsigned
+      {"Z", "\x80", -1},  // bytes compare unsigned
       {"zebra", "\xE4pfel", -1},
       {"", "", 0},
       {"", "A", -1},
       {"dir/file", "DIR/FILE", 0},
-      {"A{", "Aa", 1},          // '{' (0x7B) is not folded; 'a' folds to 0x41
-      {"\xFF.\xFF", "ZZZZ", 1}, // the sentinel's name after ordinary names
+      {"A{", "Aa", 1},           // '{' (0x7B) is not folded; 'a' folds to 0x41
+      {"\xFF.\xFF", "ZZZZ", 1},  // the sentinel's name after ordinary names
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cmp(c.a, c.b), c.expected) << c.a << " vs " << c.b;

@@ -1,8 +1,8 @@
+#include "archive/records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "archive/records.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The argument pass: archive name, specifications, list files and the
 // dispatch into the listing; the path helpers of the disk scan.
-#include <unistd.h>
+#include "front/arguments.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -11,7 +12,6 @@
 
 #include "archive/catalogue.h"
 #include "dos/dos.h"
-#include "front/arguments.h"
 #include "front/settings.h"
 #include "support/catalogue_fixtures.h"
 #include "support/testutil.h"
@@ -23,9 +23,9 @@ using fixtures::storedEntry;
 
 // Runs processArguments on `args` inside `dir` (names are upper-cased by the
 // pass, so the files there have upper-case names).
-fixtures::RunOutcome runArguments(const std::string& dir, std::vector<std::string> args,
-                                  uint16_t commands = CMD_VIEW,
-                                  const std::function<void()>& setup = [] {}) {
+fixtures::RunOutcome runArguments(
+    const std::string& dir, std::vector<std::string> args, uint16_t commands = CMD_VIEW,
+    const std::function<void()>& setup = [] {}) {
   char saved[4096];
   EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
   EXPECT_EQ(::chdir(dir.c_str()), 0);
@@ -63,11 +63,8 @@ TEST(Arguments, ArchiveNameGetsTheDefaultExtensionWhenItsLastPartHasNone) {
     const char* path;
   };
   const Case cases[] = {
-      {"work", "WORK.ZIP"},
-      {"c:work", "C:WORK.ZIP"},
-      {"dir.old\\work", "DIR.OLD/WORK.ZIP"},
-      {"work.bak", "WORK.BAK"},
-      {"sub/w.x/", "SUB/W.X/.ZIP"},
+      {"work", "WORK.ZIP"},     {"c:work", "C:WORK.ZIP"},     {"dir.old\\work", "DIR.OLD/WORK.ZIP"},
+      {"work.bak", "WORK.BAK"}, {"sub/w.x/", "SUB/W.X/.ZIP"},
   };
   for (const Case& c : cases) {
     auto outcome = runArguments(dir.path(), {"-v", c.argument});
@@ -164,7 +161,7 @@ TEST(PathHelpers, FileNamePart) {
     const char* path;
     size_t part;
   };
-  const Case cases[] = {{"NAME.TXT", 0}, {"DIR/NAME", 4}, {"C:NAME", 2},   {"C:/A/B/", 7},
+  const Case cases[] = {{"NAME.TXT", 0}, {"DIR/NAME", 4}, {"C:NAME", 2}, {"C:/A/B/", 7},
                         {"A\\B\\C", 4},  {"", 0},         {"A:B/C:D", 6}};
   for (const Case& c : cases) {
     std::vector<char> text(c.path, c.path + std::strlen(c.path) + 1);
@@ -178,9 +175,9 @@ TEST(PathHelpers, FullPathCutPoint) {
     const char* prefix;
     uint16_t cut;
   };
-  const Case cases[] = {{"C:/WORK/SRC/", 3}, {"WORK/./SRC/", 7}, {"../SRC/", 3},
-                        {"C:", 2},           {"", 0},            {"/WORK/", 1},
-                        {"WORK/SRC/", 0},    {"C:WORK/", 2},     {"A/../B/./C/", 9}};
+  const Case cases[] = {
+      {"C:/WORK/SRC/", 3}, {"WORK/./SRC/", 7}, {"../SRC/", 3}, {"C:", 2},         {"", 0},
+      {"/WORK/", 1},       {"WORK/SRC/", 0},   {"C:WORK/", 2}, {"A/../B/./C/", 9}};
   for (const Case& c : cases) {
     settings.pathCutPoint = static_cast<uint16_t>(std::strlen(c.prefix));
     setPathCutFull(c.prefix);

@@ -320,7 +320,7 @@ TEST(Listing, AttributesDatesVersionsAndHosts) {
 
   struct DateCase {
     uint16_t date, time;
-    const char* brief;      // columns 30-44
+    const char* brief;  // columns 30-44
     const char* technical;
   };
   const DateCase dates[] = {
@@ -378,7 +378,8 @@ TEST(Listing, OrdersReverseAndTotalsOfManyEntries) {
     auto lines = linesOf(outcome.output);
     std::vector<std::string> names;
     for (const std::string& l : lines)
-      if (l.size() > 61 && l[2] != '-' && l[61] != ' ' && l.substr(61) != "Name") names.push_back(l.substr(61));
+      if (l.size() > 61 && l[2] != '-' && l[61] != ' ' && l.substr(61) != "Name")
+        names.push_back(l.substr(61));
     EXPECT_EQ(names, c.names);
   }
 }

@@ -1,4 +1,6 @@
 // The entry sort and the six entry orders.
+#include "listing/sort.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "archive/catalogue.h"
-#include "listing/sort.h"
 
 namespace {
 
@@ -126,11 +127,11 @@ TEST(Sort, NamesWithBytesAboveTheSentinelsDoNotRunPastTheRange) {
 
 TEST(Sort, NameAndExtensionOrders) {
   Table t;
-  for (const char* n : {"b.txt", "README", "A.TXT", "X.DIR/FILE", "abc", "ABD", "AB", "Z",
-                        "\x80X", "A.", "C.TXT"})
+  for (const char* n :
+       {"b.txt", "README", "A.TXT", "X.DIR/FILE", "abc", "ABD", "AB", "Z", "\x80X", "A.", "C.TXT"})
     t.add({n});
-  EXPECT_EQ(t.sorted(byName), (Names{"A.", "A.TXT", "AB", "abc", "ABD", "b.txt", "C.TXT",
-                                     "README", "X.DIR/FILE", "Z", "\x80X"}));
+  EXPECT_EQ(t.sorted(byName), (Names{"A.", "A.TXT", "AB", "abc", "ABD", "b.txt", "C.TXT", "README",
+                                     "X.DIR/FILE", "Z", "\x80X"}));
   // No extension first (whole names decide among them); then by extension,
   // an empty one first; equal extensions by whole name.
   EXPECT_EQ(t.sorted(byExtension), (Names{"AB", "abc", "ABD", "README", "Z", "\x80X", "A.",
@@ -155,12 +156,12 @@ TEST(Sort, SavingsFactor) {
     unsigned expected;
   };
   const Case cases[] = {
-      {100, 100, 0},       // no saving
-      {150, 100, 0},       // grew
+      {100, 100, 0},  // no saving
+      {150, 100, 0},  // grew
       {0, 0, 0},
       {0, 100, 256},
       {50, 100, 128},
-      {1, 3, 171},         // 256 - floor(256 / 3)
+      {1, 3, 171},                    // 256 - floor(256 / 3)
       {0x01000001, 0x02000000, 256},  // C x 256 loses its top byte: 0x100 / U = 0
       {0x00FFFFFF, 0x01000000, 1},
   };

@@ -58,7 +58,9 @@ void freeSpecs(SpecNode*& list) {
   }
 }
 
-[[noreturn]] void throwOnEnd(int code) { throw ProcessEnded{code}; }
+[[noreturn]] void throwOnEnd(int code) {
+  throw ProcessEnded{code};
+}
 
 }  // namespace
 
@@ -112,16 +114,18 @@ std::vector<uint8_t> buildZip(const std::vector<ZipEntry>& entries, const ZipLay
     addBytes(out, e.comment.data(), e.comment.size());
   }
   uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
-  uint16_t total = layout.totalEntriesOverride >= 0 ? static_cast<uint16_t>(layout.totalEntriesOverride)
-                                                    : static_cast<uint16_t>(entries.size());
+  uint16_t total = layout.totalEntriesOverride >= 0
+                       ? static_cast<uint16_t>(layout.totalEntriesOverride)
+                       : static_cast<uint16_t>(entries.size());
   add32(out, kSigEnd);
   add16(out, 0);
   add16(out, 0);
   add16(out, total);
   add16(out, total);
   add32(out, directorySize);
-  add32(out, layout.directoryOffsetOverride >= 0 ? static_cast<uint32_t>(layout.directoryOffsetOverride)
-                                                 : directory);
+  add32(out, layout.directoryOffsetOverride >= 0
+                 ? static_cast<uint32_t>(layout.directoryOffsetOverride)
+                 : directory);
   add16(out, static_cast<uint16_t>(layout.archiveComment.size()));
   addBytes(out, layout.archiveComment.data(), layout.archiveComment.size());
   return out;

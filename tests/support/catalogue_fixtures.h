@@ -14,15 +14,15 @@ namespace fixtures {
 
 struct ZipEntry {
   std::string name;
-  std::vector<uint8_t> data;     // stored as they are after the local header
+  std::vector<uint8_t> data;  // stored as they are after the local header
   uint16_t versionMadeBy = 0x0014;
   uint16_t versionNeeded = 10;
   uint16_t flags = 0;
   uint16_t method = 0;
-  uint16_t time = 0x6000;        // 12:00:00
-  uint16_t date = 0x2A21;        // 1-1-2001
+  uint16_t time = 0x6000;  // 12:00:00
+  uint16_t date = 0x2A21;  // 1-1-2001
   uint32_t crc = 0;
-  uint32_t compressedSize = 0;   // taken from data.size() unless sizesGiven
+  uint32_t compressedSize = 0;  // taken from data.size() unless sizesGiven
   uint32_t uncompressedSize = 0;
   bool sizesGiven = false;
   uint16_t internalAttributes = 0;
@@ -35,7 +35,7 @@ struct ZipLayout {
   std::vector<uint8_t> prefix;           // bytes before the first entry
   std::vector<uint8_t> beforeDirectory;  // junk between data and directory
   std::vector<uint8_t> archiveComment;
-  int32_t totalEntriesOverride = -1;     // written instead of the true count
+  int32_t totalEntriesOverride = -1;  // written instead of the true count
   int64_t directoryOffsetOverride = -1;
 };
 
@@ -58,8 +58,8 @@ RunOutcome runInProcess(const std::string& archivePath, const std::function<void
                         const std::function<void()>& body);
 
 // Opens the catalogue and lists it.
-RunOutcome listInProcess(const std::string& archivePath,
-                         const std::function<void()>& setup = [] {});
+RunOutcome listInProcess(
+    const std::string& archivePath, const std::function<void()>& setup = [] {});
 
 // Adds a file specification (as the argument pass would).
 void addSpec(const std::string& spec);

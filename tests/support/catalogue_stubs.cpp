@@ -14,7 +14,9 @@
 int catalogueStubsAnchor = 0;
 
 namespace {
-inline bool isStop(char c) { return c == '\0' || c == '.'; }
+inline bool isStop(char c) {
+  return c == '\0' || c == '.';
+}
 FindData* findBuffer = nullptr;
 }  // namespace
 
@@ -73,7 +75,9 @@ __attribute__((weak)) bool wildcardMatch(const char* pattern, const char* name) 
 }
 
 __attribute__((weak)) FindData::~FindData() {}
-__attribute__((weak)) void setFindBuffer(FindData* data) { findBuffer = data; }
+__attribute__((weak)) void setFindBuffer(FindData* data) {
+  findBuffer = data;
+}
 __attribute__((weak)) int findFirst(const char* spec, uint16_t) {
   struct stat st;
   if (!findBuffer || ::stat(spec, &st) != 0) return -1;
@@ -83,7 +87,9 @@ __attribute__((weak)) int findFirst(const char* spec, uint16_t) {
   std::strncpy(findBuffer->name, slash ? slash + 1 : spec, sizeof findBuffer->name - 1);
   return 0;
 }
-__attribute__((weak)) int findNext() { return -1; }
+__attribute__((weak)) int findNext() {
+  return -1;
+}
 __attribute__((weak)) int getAttributes(const char* path, uint16_t* attributes) {
   struct stat st;
   if (::stat(path, &st) != 0) return 2;
@@ -95,4 +101,6 @@ __attribute__((weak)) int getFileTime(int, uint16_t* date, uint16_t* time) {
   *time = 0;
   return 0;
 }
-__attribute__((weak)) void showHelp() { endProcess(16); }
+__attribute__((weak)) void showHelp() {
+  endProcess(16);
+}
