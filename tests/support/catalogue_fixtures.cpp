@@ -20,6 +20,11 @@
 // Temporary: pulls in the stand-ins for services still being written.
 extern int catalogueStubsAnchor;
 
+// The DOS layer's cache of directories and spellings, forgotten between
+// in-process runs since tests create files behind its back. Weak until every
+// build has the full layer.
+__attribute__((weak)) void resetDosState();
+
 namespace fixtures {
 
 namespace {
@@ -145,6 +150,7 @@ RunOutcome runInProcess(const std::string& archivePath, const std::function<void
   freeSpecs(settings.fileSpecs);
   freeSpecs(settings.exclusions);
   resetCatalogue();
+  if (resetDosState) resetDosState();
   resetSettings();
   connectTexts();
   fatalCleanup = nullptr;

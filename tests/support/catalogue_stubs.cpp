@@ -1,7 +1,9 @@
 // Temporary stand-ins, linked only into the test programs, for services whose
 // real versions are still being written (the wildcard matcher, the directory
-// search and attribute calls, the help screen). All are weak, so the real
-// definitions win as soon as they are linked in. Removed once they land.
+// search and attribute calls, the help screen). Each group compiles only while
+// its real layer is absent from the tree (recognised by a file that layer
+// brings), so that a stand-in can never shadow the real service. To be
+// deleted once both layers have landed.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -12,6 +14,8 @@
 
 // Referenced by the catalogue fixtures so that the linker takes this file.
 int catalogueStubsAnchor = 0;
+
+#if !__has_include("dos/names.h")
 
 namespace {
 inline bool isStop(char c) {
@@ -101,6 +105,11 @@ __attribute__((weak)) int getFileTime(int, uint16_t* date, uint16_t* time) {
   *time = 0;
   return 0;
 }
+
+#endif
+
+#if !__has_include("front/options.cpp")
 __attribute__((weak)) void showHelp() {
   endProcess(16);
 }
+#endif
