@@ -73,7 +73,7 @@ ShrinkRun runShrink(const std::vector<uint8_t>& input, bool text, uint32_t sizeA
   Environment& env = environment();
   std::string path = env.dir + "/input";
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(input.data(), 1, input.size(), f) != input.size())
+  if (!f || (!input.empty() && std::fwrite(input.data(), 1, input.size(), f) != input.size()))
     throw std::runtime_error("cannot write the input file");
   std::fclose(f);
 
