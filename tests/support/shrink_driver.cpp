@@ -69,6 +69,27 @@ std::string drainConsole(int fd) {
 
 }  // namespace
 
+void startCompressedOutput() {
+  environment();
+  resetCompressedOutput();
+  compressResult = CompressResult{};
+}
+
+std::vector<uint8_t> takeCompressedOutput() {
+  std::vector<uint8_t> out;
+  if (workFile.handle != kNoHandle && workFile.handle != 0) {
+    FILE* w = std::fopen(workFile.path, "rb");
+    if (!w) throw std::runtime_error("cannot read the work file");
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, w)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(w);
+    dropWorkFile();
+  }
+  out.insert(out.end(), buffers.compressed, buffers.compressed + buffers.compressedUsed);
+  return out;
+}
+
 ShrinkRun runShrink(const std::vector<uint8_t>& input, bool text, uint32_t sizeArg) {
   Environment& env = environment();
   std::string path = env.dir + "/input";
@@ -92,19 +113,8 @@ ShrinkRun runShrink(const std::vector<uint8_t>& input, bool text, uint32_t sizeA
   closeFile(handle);
 
   ShrinkRun run;
-  if (workFile.handle != kNoHandle && workFile.handle != 0) {
-    run.spilled = true;
-    FILE* w = std::fopen(workFile.path, "rb");
-    if (!w) throw std::runtime_error("cannot read the work file");
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, w)) > 0)
-      run.stream.insert(run.stream.end(), buf, buf + n);
-    std::fclose(w);
-    dropWorkFile();
-  }
-  run.stream.insert(run.stream.end(), buffers.compressed,
-                    buffers.compressed + buffers.compressedUsed);
+  run.spilled = workFile.handle != kNoHandle && workFile.handle != 0;
+  run.stream = takeCompressedOutput();
   run.compressedSize = compressResult.compressedSize;
   run.crc = ~compressResult.crc;
   run.versionNeeded = compressResult.versionNeeded;

@@ -32,4 +32,11 @@ inline ShrinkRun runShrink(const std::vector<uint8_t>& input, bool text) {
   return runShrink(input, text, static_cast<uint32_t>(input.size()));
 }
 
+// For bit-writer tests: sets up the update buffers once, empties the
+// compressed output and zeroes the compressed count.
+void startCompressedOutput();
+// Everything written to the compressed output since the start (buffer and
+// work file); drops the work file.
+std::vector<uint8_t> takeCompressedOutput();
+
 }  // namespace shrinktest
