@@ -58,6 +58,10 @@ constexpr uint32_t kCodeCount = 8192;  // codes are below this: at most 13 bits
 constexpr uint32_t kFirstThreshold = 384;
 constexpr uint32_t kMinWidenAt = 512;
 constexpr uint32_t kBucketTag = 0x8000;
+// Code 0 ends every chain and is never an entry; its key is above every
+// pair's key (at most 0x1FFF), so a chain walk stops there without testing
+// for the end separately.
+constexpr uint16_t kEndKey = 0xFFFF;
 constexpr uint32_t kSmallFile = 24576;  // below: the first monitor call measures
 constexpr uint32_t kPoorRatio = 713;    // about 1.39 to 1
 
@@ -149,30 +153,57 @@ void insertEntry(uint32_t n, uint32_t w, uint32_t c) {
   uint32_t bucket = pairBucket(w, c);
   uint32_t before = bucket | kBucketTag;
   uint32_t x = t.head[bucket];
-  while (x != 0 && t.key[x] < k) {
+  while (t.key[x] < k) {
     before = x;
     x = t.next[x];
   }
   linkEntry(t, n, w, k, bucket, before, x);
 }
 
+// Links the surviving entry x back into its bucket's chain, in key order.
+inline void relinkEntry(uint32_t x) {
+  uint32_t k = t.key[x];
+  uint32_t w = (k & 0x1F00) | t.prefixLow[x];
+  uint32_t bucket = pairBucket(w, k & 0xFF);
+  uint32_t before = bucket | kBucketTag;
+  uint32_t after = t.head[bucket];
+  while (t.key[after] < k) {
+    before = after;
+    after = t.next[after];
+  }
+  linkEntry(t, x, w, k, bucket, before, after);
+}
+
 // Frees every entry below the limit that is not the prefix of another entry
 // and announces it with 256, 2. All codes from 257 to limit - 1 are in use
 // when it runs: both phases hand out every code below the limit before they
 // come here, and no code at or above the limit is ever in use.
+//
+// The freed entries leave their chains. When they are the majority (as in
+// poorly compressing data) it is cheaper to empty every chain and link the
+// survivors back in; a chain holds its entries in key order either way, so
+// the dictionary behaves the same.
 void partialClear() {
   uint8_t* used = t.used;
   std::memset(used + kFirstEntry, 0, e.limit + 1 - kFirstEntry);
   for (uint32_t x = kFirstEntry; x < e.limit; ++x) used[(t.key[x] & 0x1F00) | t.prefixLow[x]] = 1;
-  for (uint32_t x = kFirstEntry; x < e.limit; ++x) {
-    if (used[x]) continue;
-    uint32_t after = t.next[x];
-    uint32_t before = t.previous[x];
-    if (after != 0) t.previous[after] = static_cast<uint16_t>(before);
-    if (before & kBucketTag)
-      t.head[before & ~kBucketTag] = static_cast<uint16_t>(after);
-    else
-      t.next[before] = static_cast<uint16_t>(after);
+  uint32_t survivors = 0;
+  for (uint32_t x = kFirstEntry; x < e.limit; ++x) survivors += used[x];
+  if (survivors < (e.limit - kFirstEntry) / 4) {
+    std::memset(t.head, 0, 2 * kCodeCount);
+    for (uint32_t x = kFirstEntry; x < e.limit; ++x)
+      if (used[x]) relinkEntry(x);
+  } else {
+    for (uint32_t x = kFirstEntry; x < e.limit; ++x) {
+      if (used[x]) continue;
+      uint32_t after = t.next[x];
+      uint32_t before = t.previous[x];
+      if (after != 0) t.previous[after] = static_cast<uint16_t>(before);
+      if (before & kBucketTag)
+        t.head[before & ~kBucketTag] = static_cast<uint16_t>(after);
+      else
+        t.next[before] = static_cast<uint16_t>(after);
+    }
   }
   putCode(kControlCode);
   putCode(kClearCode);
@@ -298,11 +329,11 @@ PhaseEnd runPhase(uint32_t& wState, Chunk& chunk) {
     const uint32_t bucket = pairBucket(w, c);
     uint32_t before = bucket | kBucketTag;
     uint32_t x = tb.head[bucket];
-    while (x != 0 && tb.key[x] < k) {
+    while (tb.key[x] < k) {
       before = x;
       x = tb.next[x];
     }
-    if (x != 0 && tb.key[x] == k) {
+    if (tb.key[x] == k) {
       w = x;
       continue;
     }
@@ -383,6 +414,7 @@ void shrink(uint32_t fileSize) {
   e.fileSize = fileSize;
   fileInput.handedOut = 0;
   std::memset(t.head, 0, 2 * kCodeCount);
+  t.key[0] = kEndKey;
   resetCodeBuffer();
   codeBuffer.bitOffset = 0;
 
