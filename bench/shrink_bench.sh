@@ -5,7 +5,8 @@
 # driver bench/shrink_bench.cpp, then reports MB/s, the time ratio (Shrink
 # time / zip -1 time; the target is 1.0 or less), compressed sizes and peak
 # memory of both. The machine may be shared, so the ratio is taken on CPU
-# time (user + system) of the two processes; wall times are shown as well.
+# time (user + system) of the two processes, best of three runs each; wall
+# times are shown as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -30,15 +31,23 @@ pick /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' > "$scratch/libs"
 for set in headers libs; do
   list=$scratch/$set
   cat $(cat "$list") > /dev/null  # warm the page cache for both runs
-  /usr/bin/time -f "%e %M %U %S" -o "$scratch/t1" "$scratch/shrink_bench" "$scratch/" < "$list" > "$scratch/r1"
+  # Best of three runs each (the machine may be shared).
+  best1=; best2=
+  for run in 1 2 3; do
+    /usr/bin/time -f "%e %M %U %S" -o "$scratch/t" "$scratch/shrink_bench" "$scratch/" < "$list" > "$scratch/r1"
+    read -r w r u s < "$scratch/t"
+    c=$(echo "$u + $s" | bc)
+    if [ -z "$best1" ] || [ "$(echo "$c < $best1" | bc)" = 1 ]; then best1=$c; wall1=$w; rss1=$r; fi
+    rm -f "$scratch/z.zip"
+    /usr/bin/time -f "%e %M %U %S" -o "$scratch/t" zip -1 -q -X "$scratch/z.zip" -@ < "$list"
+    read -r w r u s < "$scratch/t"
+    c=$(echo "$u + $s" | bc)
+    if [ -z "$best2" ] || [ "$(echo "$c < $best2" | bc)" = 1 ]; then best2=$c; wall2=$w; rss2=$r; fi
+  done
   read -r _ files _ in _ out _ es _ secs < "$scratch/r1"
-  read -r wall1 rss1 u1 s1 < "$scratch/t1"
-  rm -f "$scratch/z.zip"
-  /usr/bin/time -f "%e %M %U %S" -o "$scratch/t2" zip -1 -q -X "$scratch/z.zip" -@ < "$list"
-  read -r wall2 rss2 u2 s2 < "$scratch/t2"
   zsize=$(unzip -Zt "$scratch/z.zip" | sed -E 's/.* ([0-9]+) bytes compressed.*/\1/')
   awk -v set="$set" -v files="$files" -v bin="$in" -v out="$out" -v es="$es" -v secs="$secs" \
-      -v w1="$wall1" -v w2="$wall2" -v c1="$(echo "$u1 + $s1" | bc)" -v c2="$(echo "$u2 + $s2" | bc)" -v r1="$rss1" -v r2="$rss2" -v z="$zsize" 'BEGIN {
+      -v w1="$wall1" -v w2="$wall2" -v c1="$best1" -v c2="$best2" -v r1="$rss1" -v r2="$rss2" -v z="$zsize" 'BEGIN {
     mb = bin / 1048576;
     printf "%s: %d files, %.1f MB\n", set, files, mb;
     printf "  shrink: %.2f s CPU, %.2f s wall, %.1f MB/s CPU; out %d (%.1f%%), -es %d; peak RSS %d KB\n",
