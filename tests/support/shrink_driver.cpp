@@ -78,12 +78,11 @@ void startCompressedOutput() {
 std::vector<uint8_t> takeCompressedOutput() {
   std::vector<uint8_t> out;
   if (workFile.handle != kNoHandle && workFile.handle != 0) {
-    FILE* w = std::fopen(workFile.path, "rb");
-    if (!w) throw std::runtime_error("cannot read the work file");
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, w)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(w);
+    // Read the spilled part back through its own handle, as the update
+    // engine does.
+    seekFile(workFile.handle, 0, kSeekStart);
+    uint8_t buf[32768];
+    while (uint16_t n = readFile(workFile.handle, buf, sizeof buf)) out.insert(out.end(), buf, buf + n);
     dropWorkFile();
   }
   out.insert(out.end(), buffers.compressed, buffers.compressed + buffers.compressedUsed);
