@@ -229,18 +229,26 @@ inline Found search(uint32_t p, uint32_t maxlen, uint32_t best) {
   const uint32_t end = p - 1;
   uint32_t bestQ = 0;
   bool found = false;
+  if constexpr (!kEight && !kAhead) {
+    // Baseline 1: the first candidate whose first byte agrees (the hash then
+    // fixes the second) sets the best length.
+    for (;; q = *++cursor) {
+      if (q >= end) return {0, 0};
+      if (w[q] == s[0]) break;
+    }
+    uint32_t length = matchLength(w + q, s, maxlen);
+    if (length == maxlen) return {length, p - q};
+    best = length;
+    bestQ = q;
+    found = true;
+    q = *++cursor;
+  }
   for (; q < end; q = *++cursor) {
     const uint8_t* c = w + q;
-    if constexpr (!kEight && !kAhead) {
-      if (c[best - 1] != s[best - 1] || c[0] != s[0]) continue;
-    } else {
-      if (load16(c + best - 2) != load16(s + best - 2)) continue;
-      if constexpr (kEight) {
-        if (load16(c) != load16(s)) continue;
-      } else {
-        if (load16(c + 1) != load16(s + 1)) continue;
-      }
-    }
+    // Quick reject on the two bytes just below the best length: a candidate
+    // that differs there is shorter than the best. The length is then counted
+    // from the first byte, so the first-bytes comparison is part of it.
+    if (load16(c + best - 2) != load16(s + best - 2)) continue;
     uint32_t length = matchLength(c, s, maxlen);
     if (length == maxlen) return {length, p - q};
     if (length >= best) {
