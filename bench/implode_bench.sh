@@ -5,7 +5,8 @@
 # libraries from /usr/lib/x86_64-linux-gnu, and 3,800 small headers. For each
 # set the in-process driver (bench/implode_bench.cpp) and `zip -6 -r -q` run
 # RUNS times; medians, the time ratio, compressed sizes and peak memory are
-# printed.
+# printed. Times are CPU seconds (user + system), which other work on a
+# shared machine disturbs less than elapsed time.
 #
 #   bash bench/implode_bench.sh [RUNS]
 set -euo pipefail
@@ -47,18 +48,18 @@ for set in headers libs small; do
   bytes=$(du -sb "$dir" | cut -f1)
   ours=() theirs=()
   for _ in $(seq "$RUNS"); do
-    /usr/bin/time -f '%e %M' -o "$work/t1" build/implode_bench "$dir" >"$work/out1"
-    ours+=("$(cut -d' ' -f1 "$work/t1")")
+    /usr/bin/time -f '%U %S %M' -o "$work/t1" build/implode_bench "$dir" >"$work/out1"
+    ours+=("$(awk '{print $1 + $2}' "$work/t1")")
     rm -f "$work/z.zip"
-    /usr/bin/time -f '%e %M' -o "$work/t2" zip -6 -r -q "$work/z.zip" "$dir"
-    theirs+=("$(cut -d' ' -f1 "$work/t2")")
+    /usr/bin/time -f '%U %S %M' -o "$work/t2" zip -6 -r -q "$work/z.zip" "$dir"
+    theirs+=("$(awk '{print $1 + $2}' "$work/t2")")
   done
   a=$(printf '%s\n' "${ours[@]}" | median)
   b=$(printf '%s\n' "${theirs[@]}" | median)
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
   echo "== $set: $files files, $bytes bytes"
   echo "   implode: $(cat "$work/out1")"
-  echo "   implode median ${a}s, peak $(cut -d' ' -f2 "$work/t1") KB"
-  echo "   zip -6   median ${b}s, peak $(cut -d' ' -f2 "$work/t2") KB, archive $(stat -c %s "$work/z.zip") bytes"
+  echo "   implode median ${a}s, peak $(cut -d' ' -f3 "$work/t1") KB"
+  echo "   zip -6   median ${b}s, peak $(cut -d' ' -f3 "$work/t2") KB, archive $(stat -c %s "$work/z.zip") bytes"
   echo "   time ratio implode / zip -6: $ratio"
 done
