@@ -1,10 +1,10 @@
 // Console primitives over the host's raw handle writes and reads.
 #include "front/console.h"
 
+#include <cstring>
+
 #include "archive/records.h"
 #include "dos/dos.h"
-
-#include <cstring>
 
 int outputHandle = 1;
 const char* consoleLineEnd = "\n";
@@ -37,11 +37,21 @@ void flushConsole() {
   gatheredCount = 0;
 }
 
-void printText(const char* text) { gather(text, std::strlen(text)); }
+// A text often ends a progress line's head ("Adding: NAME Shrinking") just
+// before long work that prints nothing, so it is written out at once.
+void printText(const char* text) {
+  gather(text, std::strlen(text));
+  flushConsole();
+}
 
-void printCounted(const void* data, size_t count) { gather(data, count); }
+void printCounted(const void* data, size_t count) {
+  gather(data, count);
+  flushConsole();
+}
 
-void printChar(char c) { gather(&c, 1); }
+void printChar(char c) {
+  gather(&c, 1);
+}
 
 void printLine(const char* text) {
   printText(text);
@@ -49,16 +59,23 @@ void printLine(const char* text) {
   flushConsole();
 }
 
-void newLine() { printLine(""); }
+void newLine() {
+  printLine("");
+}
 
 void printTwoTexts(const char* a, const char* b) {
   printText(a);
   printLine(b);
 }
 
-void printSpace() { printChar(' '); }
+void printSpace() {
+  printChar(' ');
+}
 
-void printTwoSpaces() { printText("  "); }
+void printTwoSpaces() {
+  printChar(' ');
+  printChar(' ');
+}
 
 void printSpaces(int16_t n) {
   for (int16_t i = 0; i < n; ++i) printChar(' ');
@@ -73,7 +90,9 @@ void printSpacesDashes(int16_t spaces, int16_t dashes) {
   printDashes(dashes);
 }
 
-void printDigit(uint16_t v) { printChar(static_cast<char>('0' + v % 10)); }
+void printDigit(uint16_t v) {
+  printChar(static_cast<char>('0' + v % 10));
+}
 
 void printTwoDigits(uint16_t v) {
   printDigit(static_cast<uint16_t>(v / 10));
@@ -120,7 +139,9 @@ void printPercent(uint32_t part, uint32_t whole) {
   printChar('%');
 }
 
-void printEntryName(const EntryRecord* entry) { printCounted(entry->name(), entry->nameLength()); }
+void printEntryName(const EntryRecord* entry) {
+  printCounted(entry->name(), entry->nameLength());
+}
 
 void printCommentText(size_t count, const uint8_t* text, bool showEscapes) {
   for (size_t i = 0; i < count; ++i) {
@@ -136,7 +157,9 @@ void spinnerStep() {
   flushConsole();
 }
 
-int keyPressed() { return 0; }
+int keyPressed() {
+  return 0;
+}
 
 int readKey() {
   flushConsole();
