@@ -1,10 +1,10 @@
 // Console primitives over the host's raw handle writes and reads.
 #include "front/console.h"
 
-#include <cstring>
-
 #include "archive/records.h"
 #include "dos/dos.h"
+
+#include <cstring>
 
 int outputHandle = 1;
 const char* consoleLineEnd = "\n";
@@ -49,9 +49,7 @@ void printCounted(const void* data, size_t count) {
   flushConsole();
 }
 
-void printChar(char c) {
-  gather(&c, 1);
-}
+void printChar(char c) { gather(&c, 1); }
 
 void printLine(const char* text) {
   printText(text);
@@ -59,18 +57,14 @@ void printLine(const char* text) {
   flushConsole();
 }
 
-void newLine() {
-  printLine("");
-}
+void newLine() { printLine(""); }
 
 void printTwoTexts(const char* a, const char* b) {
   printText(a);
   printLine(b);
 }
 
-void printSpace() {
-  printChar(' ');
-}
+void printSpace() { printChar(' '); }
 
 void printTwoSpaces() {
   printChar(' ');
@@ -90,9 +84,7 @@ void printSpacesDashes(int16_t spaces, int16_t dashes) {
   printDashes(dashes);
 }
 
-void printDigit(uint16_t v) {
-  printChar(static_cast<char>('0' + v % 10));
-}
+void printDigit(uint16_t v) { printChar(static_cast<char>('0' + v % 10)); }
 
 void printTwoDigits(uint16_t v) {
   printDigit(static_cast<uint16_t>(v / 10));
@@ -139,9 +131,7 @@ void printPercent(uint32_t part, uint32_t whole) {
   printChar('%');
 }
 
-void printEntryName(const EntryRecord* entry) {
-  printCounted(entry->name(), entry->nameLength());
-}
+void printEntryName(const EntryRecord* entry) { printCounted(entry->name(), entry->nameLength()); }
 
 void printCommentText(size_t count, const uint8_t* text, bool showEscapes) {
   for (size_t i = 0; i < count; ++i) {
@@ -157,9 +147,7 @@ void spinnerStep() {
   flushConsole();
 }
 
-int keyPressed() {
-  return 0;
-}
+int keyPressed() { return 0; }
 
 int readKey() {
   flushConsole();
