@@ -115,12 +115,15 @@ void setTempArchiveDir(char* path) {
 }
 
 // -s: the password, exactly as typed. The copy replaces any earlier one (from
-// the configuration or an earlier -s), which is wiped first. The typed text
+// an earlier -s), which is wiped and given back first. The typed text
 // is then blanked in the argument vector so that the password does not stay
 // readable in the process's command line.
 void setPassword(char* typed) {
   size_t n = std::strlen(typed);
-  if (settings.password) fillBytes(settings.password, 0, std::strlen(settings.password));
+  if (settings.password) {
+    fillBytes(settings.password, 0, std::strlen(settings.password));
+    freeFar(settings.password);
+  }
   auto* copy = static_cast<char*>(allocOrFail(n + 1, 10));
   std::memcpy(copy, typed, n + 1);
   settings.password = copy;
