@@ -120,6 +120,24 @@ TEST(StartupE2e, TooLongWorkDirectoryIsReportedAndIgnored) {
   EXPECT_TRUE(contains(r.output, value)) << r.output;
 }
 
+// SIGTERM acts as Ctrl-Break; while the help screen waits for its key it is
+// ignored, and the screen ends normally when the key comes.
+TEST(StartupE2e, BreakWhileHelpWaitsIsIgnored) {
+  if (!testutil::fileExists(std::string(TARVO_SOURCE_DIR) + "/src/dos/process.cpp"))
+    GTEST_SKIP() << "the host layer's break handling is not linked yet";
+  TempDir dir;
+  // The FIFO is held open for reading and writing by the shell, so that
+  // neither side blocks in open and the key can be sent after the signal.
+  std::string script = "mkfifo key; exec 3<>key; " + tarvo("-h") +
+                       " <&3 >out 2>&1 & pid=$!; sleep 1; kill -TERM $pid; sleep 0.5; "
+                       "echo k >&3; wait $pid; echo \"status $?\"";
+  auto r = runCommand(script, dir.path(), "", true);
+  EXPECT_TRUE(contains(r.output, "status 16")) << r.output;
+  auto bytes = testutil::readFileBytes(dir / "out");
+  std::string shown(bytes.begin(), bytes.end());
+  EXPECT_TRUE(contains(shown, kKeyPrompt)) << shown;
+}
+
 // The password never appears in what tarvo prints.
 TEST(StartupE2e, PasswordIsNeverShown) {
   TempDir dir;

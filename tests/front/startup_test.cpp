@@ -17,11 +17,19 @@ namespace {
 
 using fronttest::FrontTest;
 
+// One directory for all clean-up tests, made before any test runs, so that
+// the host layer, which reads each directory once per run, finds it. The
+// files in it are made through the layer for the same reason, each test with
+// names of its own.
+testutil::TempDir cleanupDir;
+
 class CleanupTest : public FrontTest {
  protected:
   void SetUp() override {
     FrontTest::SetUp();
     resetFiles();
+    static int tests = 0;
+    prefix_ = "t" + std::to_string(++tests) + "-";
   }
   void TearDown() override {
     closeFile(archiveFile.handle);
@@ -34,20 +42,24 @@ class CleanupTest : public FrontTest {
     workFile = FileRecord();
     catalogue.createdThisRun = false;
   }
-  // Creates `name` in the temporary directory and opens it into `record`.
+  // The host path of this test's file `name`.
+  std::string path(const std::string& name) const { return cleanupDir / (prefix_ + name); }
+  // Creates this test's file `name` and keeps it open in `record`.
   void openInto(FileRecord* record, const std::string& name) {
-    std::string path = dir_ / name;
-    testutil::writeFileText(path, "data");
-    ASSERT_LT(path.size(), sizeof record->path);
-    std::strcpy(record->path, path.c_str());
-    record->handle = openFile(record->path, kOpenReadWrite);
+    std::string p = path(name);
+    ASSERT_LT(p.size(), sizeof record->path);
+    std::strcpy(record->path, p.c_str());
+    ASSERT_EQ(createFile(record->path, 0, &record->handle), 0) << p;
     ASSERT_GT(record->handle, 0);
+    ASSERT_EQ(writeFile(record->handle, "data", 4), 4);
   }
   static bool isOpen(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0;
   }
-  testutil::TempDir dir_;
+
+ private:
+  std::string prefix_;
 };
 
 TEST_F(CleanupTest, RemovesTemporaryArchiveAndWorkFileButNeverTheOldArchive) {
@@ -56,17 +68,17 @@ TEST_F(CleanupTest, RemovesTemporaryArchiveAndWorkFileButNeverTheOldArchive) {
   openInto(&workFile, "work");
   int outputHandleBefore = outputFile.handle;
   EXPECT_EQ(cleanupTempFiles(), 0);
-  EXPECT_TRUE(testutil::fileExists(dir_ / "old.zip"));
-  EXPECT_FALSE(testutil::fileExists(dir_ / "old.$$$"));
-  EXPECT_FALSE(testutil::fileExists(dir_ / "work"));
+  EXPECT_TRUE(testutil::fileExists(path("old.zip")));
+  EXPECT_FALSE(testutil::fileExists(path("old.$$$")));
+  EXPECT_FALSE(testutil::fileExists(path("work")));
   EXPECT_EQ(outputFile.handle, kNoHandle);
   EXPECT_EQ(workFile.handle, kNoHandle);
   EXPECT_FALSE(isOpen(outputHandleBefore));
   EXPECT_NE(archiveFile.handle, kNoHandle);
   // A second clean-up finds nothing left to do.
-  testutil::writeFileText(dir_ / "old.$$$", "new file under the same name");
+  testutil::writeFileText(path("old.$$$"), "new file under the same name");
   EXPECT_EQ(cleanupTempFiles(), 0);
-  EXPECT_TRUE(testutil::fileExists(dir_ / "old.$$$"));
+  EXPECT_TRUE(testutil::fileExists(path("old.$$$")));
 }
 
 TEST_F(CleanupTest, RemovesThePartlyWrittenArchiveOfANewArchive) {
@@ -75,8 +87,8 @@ TEST_F(CleanupTest, RemovesThePartlyWrittenArchiveOfANewArchive) {
   outputFile = archiveFile;  // the archive is written under its own name
   openInto(&workFile, "work");
   EXPECT_EQ(cleanupTempFiles(), 0);
-  EXPECT_FALSE(testutil::fileExists(dir_ / "new.zip"));
-  EXPECT_FALSE(testutil::fileExists(dir_ / "work"));
+  EXPECT_FALSE(testutil::fileExists(path("new.zip")));
+  EXPECT_FALSE(testutil::fileExists(path("work")));
   EXPECT_EQ(archiveFile.handle, kNoHandle);
   EXPECT_EQ(outputFile.handle, kNoHandle);
 }
@@ -85,11 +97,11 @@ TEST_F(CleanupTest, ProtectedFilesAreLeftAlone) {
   openInto(&outputFile, "new.$$$");
   settings.tempFilesProtected = true;
   EXPECT_EQ(cleanupTempFiles(), 1);
-  EXPECT_TRUE(testutil::fileExists(dir_ / "new.$$$"));
+  EXPECT_TRUE(testutil::fileExists(path("new.$$$")));
   EXPECT_NE(outputFile.handle, kNoHandle);
   settings.tempFilesProtected = false;
   EXPECT_EQ(cleanupTempFiles(), 0);
-  EXPECT_FALSE(testutil::fileExists(dir_ / "new.$$$"));
+  EXPECT_FALSE(testutil::fileExists(path("new.$$$")));
 }
 
 // The fatal path cleans up through the same routine before it prints.
@@ -98,7 +110,7 @@ TEST_F(CleanupTest, FatalErrorRemovesTemporaryFilesAndEndsWithItsCode) {
   openInto(&outputFile, "new.$$$");
   EXPECT_EQ(ends([] { fatalError(text(kCannotCreate), "X.ZIP", 1); }), 1);
   fatalCleanup = nullptr;
-  EXPECT_FALSE(testutil::fileExists(dir_ / "new.$$$"));
+  EXPECT_FALSE(testutil::fileExists(path("new.$$$")));
   EXPECT_EQ(output(), std::string("\n") + text(kMessageLeadIn) + text(kCannotCreate) + "X.ZIP\n");
 }
 
