@@ -149,7 +149,3 @@ int tarvoMain(int argc, char** argv) {
   if (settings.moveFiles || settings.incremental) afterPass(entriesBefore);
   return settings.exitCode;
 }
-
-// Until the host layer's break handling is linked in, breaks keep the host's
-// default action. The host layer's definition replaces this one.
-__attribute__((weak)) void installBreak(int (*)()) {}

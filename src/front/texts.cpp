@@ -26,7 +26,7 @@ const char* table[kTextCount];
 constexpr char kBannerPlain[] = "tarvo 1.0  ZIP archiver (Implode, Shrink, Store) for Linux\n";
 
 constexpr char kClosingPlain[] =
-    "\nThe README describes every option, the configuration file and the exit codes.\n";
+    "\n'man tarvo' describes every option, the configuration file and the exit codes.\n";
 
 constexpr char kLicencePlain[] =
     "\ntarvo is free to use, copy and give away, unchanged or changed, for any\n"

@@ -31,7 +31,6 @@ TEST(StartupE2e, NoArgumentsShowsBannerAndHelp) {
   TempDir dir;
   for (bool closeStdin : {true, false}) {
     auto r = runCommand(tarvo(""), dir.path(), "", closeStdin);
-    if (r.exitCode == 98) GTEST_SKIP() << "the argument pass is not built yet";
     EXPECT_EQ(r.exitCode, 16) << r.output;
     EXPECT_TRUE(contains(r.output, kBanner)) << r.output;
     EXPECT_TRUE(contains(r.output, kUsage)) << r.output;
@@ -123,8 +122,6 @@ TEST(StartupE2e, TooLongWorkDirectoryIsReportedAndIgnored) {
 // SIGTERM acts as Ctrl-Break; while the help screen waits for its key it is
 // ignored, and the screen ends normally when the key comes.
 TEST(StartupE2e, BreakWhileHelpWaitsIsIgnored) {
-  if (!testutil::fileExists(std::string(TARVO_SOURCE_DIR) + "/src/dos/process.cpp"))
-    GTEST_SKIP() << "the host layer's break handling is not linked yet";
   TempDir dir;
   // The FIFO is held open for reading and writing by the shell, so that
   // neither side blocks in open and the key can be sent after the signal.
