@@ -135,6 +135,23 @@ TEST(StartupE2e, BreakWhileHelpWaitsIsIgnored) {
   EXPECT_TRUE(contains(shown, kKeyPrompt)) << shown;
 }
 
+// Out of memory while the options are read ends through the fatal path with
+// the code of the place: 10 for the password, 11 for an exclusion.
+TEST(StartupE2e, OutOfMemoryDuringTheOptionPass) {
+  TempDir dir;
+  struct {
+    const char* arguments;
+    int code;
+  } cases[] = {{"-sLongPassword ARCHIVE", 10}, {"-xLongExclusion ARCHIVE", 11}};
+  for (const auto& c : cases) {
+    auto r = runCommand("TARVO_MEMORY_LIMIT=4 " + tarvo(c.arguments), dir.path(), "", true);
+    EXPECT_EQ(r.exitCode, c.code) << c.arguments << "\n" << r.output;
+    EXPECT_TRUE(contains(r.output, "tarvo: Out of memory")) << r.output;
+    EXPECT_FALSE(contains(r.output, "LongPassword")) << r.output;
+    EXPECT_FALSE(testutil::fileExists(dir / "archive.zip"));
+  }
+}
+
 // The password never appears in what tarvo prints.
 TEST(StartupE2e, PasswordIsNeverShown) {
   TempDir dir;
