@@ -168,7 +168,12 @@ void unscrambleMessageTexts();
 
 // The four long texts, each printed through printShifted.
 enum class LongText : uint8_t { banner, closing, licence, helpPage1 };
+// Unscrambles a long text (once per run) without printing it.
+void prepareLongText(LongText which);
+// Unscrambles the text if needed and prints it.
 void printLongText(LongText which);
 
-// Points the console and the fatal path at this program's texts.
+// Unscrambles both blocks (each only once) and points the console and the
+// fatal path at this program's texts: line end, indicator characters, message
+// lead-in, warning word and out-of-memory message.
 void connectTexts();
