@@ -229,3 +229,6 @@ bool isTerminal(int handle);
 // One key without echo from the terminal, or one byte of the handle; -1 at the
 // end of input.
 int readRawKey(int handle);
+
+// Fills `data` from the system's cryptographically secure random source.
+void secureRandom(void* data, size_t count);
