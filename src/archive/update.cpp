@@ -16,9 +16,11 @@
 #include <cstring>
 
 #include "archive/catalogue.h"
+#include "archive/comments.h"
 #include "archive/scan.h"
 #include "archive/specmatch.h"
 #include "archive/writer.h"
+#include "compress/crypt.h"
 #include "compress/implode.h"
 #include "compress/input.h"
 #include "compress/result.h"
@@ -39,31 +41,6 @@ constexpr uint32_t kEncryptionHeaderSize = 12;
 
 // Whether the last add failed (its file could not be taken).
 bool addFailed = false;
-
-// ---- Hooks for the comment editor and the encryption ---------------------
-
-// Offers an existing entry's comment for editing (comment-only runs); returns
-// the record to keep in its slot.
-EntryRecord* editExistingComment(EntryRecord* e) {
-  return e;
-}
-
-// Offers the comment of a file just added; returns the record to keep.
-EntryRecord* editAddedComment(EntryRecord* e) {
-  return e;
-}
-
-// Writes the 12-byte encryption header of an entry after its local header.
-void writeEncryptionHeader(EntryRecord*) {}
-
-// Encrypts bytes on their way into the archive.
-void encryptBuffer(uint8_t*, size_t) {}
-
-// Encryption is not available yet: a run asking for it ends before anything
-// is written rather than producing entries that claim to be encrypted.
-void requireEncryptionReady() {
-  if (settings.encrypt) fatalError(text(kNotAvailable), 98);
-}
 
 // ---- Helpers --------------------------------------------------------------
 
@@ -253,7 +230,7 @@ EntryRecord* addFile(EntryRecord* r, bool isNew) {
   closeFile(handle);
   dropWorkFile();
 
-  if (settings.fileComments && (!settings.commentNewOnly || isNew)) return editAddedComment(r);
+  if (settings.fileComments && (!settings.commentNewOnly || isNew)) return editFileComment(r, true);
   return r;
 }
 
@@ -279,7 +256,7 @@ EntryRecord* copyEntry(EntryRecord* e) {
     left -= got;
   }
   if (settings.commentExisting && (!settings.fileSpecs || entryMatchesSpecs(e)))
-    return editExistingComment(e);
+    return offerExistingComment(e);
   return e;
 }
 
@@ -295,7 +272,6 @@ void writeCentralHeader(const uint8_t* header, const EntryRecord* e, uint32_t* s
 }  // namespace
 
 uint32_t updatePass() {
-  requireEncryptionReady();
   uint32_t n0 = catalogue.count;
   buildNewFileList();
   sortEntries(catalogue.table, catalogue.count, byOffset);
@@ -334,12 +310,11 @@ uint32_t updatePass() {
 
   for (EntryRecord** link = &newFileList; *link;) {
     printText(text(kAdding));
-    EntryRecord* old = *link;
-    EntryRecord* r = addFile(old, true);
-    if (r != old) {
-      r->next = old->next;
-      *link = r;
-    }
+    EntryRecord* next = (*link)->next;
+    // The comment editor may give back a new record in place of the old one.
+    EntryRecord* r = addFile(*link, true);
+    r->next = next;
+    *link = r;
     link = &r->next;
   }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/catalogue.h"
+#include "archive/comments.h"
 #include "archive/scan.h"
 #include "archive/update.h"
 #include "dos/dos.h"
@@ -23,22 +24,6 @@ namespace {
 
 constexpr uint32_t kMaxEntries = 3900;
 constexpr size_t kPatternSize = 32;  // 31 characters and NUL
-
-// ---- Hooks for the comment editor ------------------------------------------
-
-// Comment editing is not available yet: a run that asks for it ends before
-// anything is written rather than finishing without the comments.
-void requireCommentsReady() {
-  if (settings.editArchiveComment || settings.fileComments) fatalError(text(kNotAvailable), 98);
-}
-
-// Rewrites the archive with its new comment (runs that add nothing).
-void rewriteWithNewComment() {
-  fatalError(text(kNotAvailable), 98);
-}
-
-// Asks for the new archive comment before the update pass.
-void askArchiveComment() {}
 
 // ---- Specifications ----------------------------------------------------------
 
@@ -77,7 +62,6 @@ void scanSpecification(const char* spec) {
 }  // namespace
 
 void dispatchUpdateRun() {
-  requireCommentsReady();
   sortEntries(catalogue.table, catalogue.count, byName);
   if (settings.volumeLabel) {
     char marker[] = ">";
@@ -92,14 +76,14 @@ void dispatchUpdateRun() {
     if (settings.moveFiles && !settings.fileComments) {
       // Files already in the archive are still moved: removed from disk.
       if (settings.editArchiveComment)
-        rewriteWithNewComment();
+        rewriteCommentInPlace();
       else
         cleanupTempFiles();
       afterPass(catalogue.count);
       // 0, or 18 when a file found had to be skipped.
       endRun(settings.exitCode);
     } else if (settings.editArchiveComment && !settings.fileComments) {
-      rewriteWithNewComment();
+      rewriteCommentInPlace();
       endRun(0);
     } else if (settings.fileComments && !settings.commentNewOnly) {
       settings.commentExisting = true;
@@ -110,5 +94,5 @@ void dispatchUpdateRun() {
     fatalError(text(kTooManyFiles), 17);
   }
 
-  if (settings.editArchiveComment) askArchiveComment();
+  if (settings.editArchiveComment) readArchiveComment();
 }
