@@ -44,15 +44,10 @@ bool addFailed = false;
 
 // ---- Helpers --------------------------------------------------------------
 
-// Seeks the archive to an absolute 32-bit offset (in two steps beyond 2 GiB,
-// since a seek offset is signed).
+// Seeks the archive to an absolute 32-bit offset (a position from the start
+// is unsigned).
 void seekArchiveTo(uint32_t position) {
-  if (position <= 0x7FFFFFFFu) {
-    seekArchive(static_cast<int32_t>(position), kSeekStart);
-  } else {
-    seekArchive(0x7FFFFFFF, kSeekStart);
-    seekArchive(static_cast<int32_t>(position - 0x7FFFFFFFu), kSeekCurrent);
-  }
+  seekArchive(static_cast<int32_t>(position), kSeekStart);
 }
 
 void writeLocalHeader(const EntryRecord* e) {
