@@ -292,9 +292,12 @@ uint32_t updatePass() {
       printText(text(kUpdating));
       EntryRecord* r = addFile(e, false);
       if (addFailed) {
+        // The old data are copied under the headers that describe them. The
+        // matched bit goes before the copy, so that local and central header
+        // agree on it (readers take it for a flag of their own).
         restoreScannedFields(r);
-        r = copyEntry(r);
         r->clearStatus(kDiskMatched);
+        r = copyEntry(r);
       }
       r->clearStatus(kMarked);
       catalogue.table[i] = r;

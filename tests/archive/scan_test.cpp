@@ -16,6 +16,7 @@
 #include "front/settings.h"
 #include "front/texts.h"
 #include "listing/sort.h"
+#include "support/judges.h"
 #include "support/testutil.h"
 
 namespace {
@@ -34,6 +35,7 @@ class Scan : public ::testing::Test {
     resetScan();
     for (EntryRecord* e : table)
       if (e != sentinelEntry) freeEntryRecord(e);
+    table.clear();
     catalogue = Catalogue();
     resetSettings();
   }
@@ -69,6 +71,8 @@ FindData found(uint16_t date, uint16_t time, uint32_t size = 42, uint8_t attribu
   f.dirIndex = 99;
   return f;
 }
+
+std::string freshTree(const std::string& name) { return judges::stableDirectory("scan-" + name); }
 
 constexpr uint16_t kDate = (40 << 9) | (6 << 5) | 15;
 constexpr uint16_t kTime = (12 << 11) | (30 << 5) | 10;
@@ -123,7 +127,9 @@ TEST_F(Scan, ReplaceRulesOfAddUpdateFreshenAndMove) {
     } else {
       EXPECT_EQ(e->uncompressedSize(), 111u);
     }
-    if (c.marked || c.matched) EXPECT_EQ(e->dirId, 7);
+    if (c.marked || c.matched) {
+      EXPECT_EQ(e->dirId, 7);
+    }
   }
 }
 
@@ -161,28 +167,26 @@ TEST_F(Scan, TheArchiveItselfIsNeverSelected) {
 }
 
 TEST_F(Scan, DiskPathsAndRefusedPathsOnARealTree) {
-  testutil::TempDir dir;
-  std::filesystem::create_directories(dir / "a/b");
-  testutil::writeFileText(dir / "top.txt", "t");
-  testutil::writeFileText(dir / "a/b/deep.txt", "d");
+  std::string dir = freshTree("paths");
+  std::filesystem::create_directories(dir + "/a/b");
+  testutil::writeFileText(dir + "/top.txt", "t");
+  testutil::writeFileText(dir + "/a/b/deep.txt", "d");
   // A directory whose path cannot fit an 80-byte field.
-  std::string longDir = dir / ("a/" + std::string(90, 'x'));
+  std::string longDir = dir + "/a/" + std::string(90, 'x');
   std::filesystem::create_directories(longDir);
   testutil::writeFileText(longDir + "/lost.txt", "l");
   // A file of 4 GiB: no entry can describe it.
-  int fd = open((dir / "a/huge.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+  int fd = open((dir + "/a/huge.bin").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 0x100000000LL), 0);
   close(fd);
 
-  std::string cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::string top = dir + "/";
   archiveHolds({}, 0, 0);
   settings.recurse = true;
   settings.storePaths = true;
-  settings.pathCutPoint = 0;
-  scanDirectory("", "*.*", false);
-  std::filesystem::current_path(cwd);
+  settings.pathCutPoint = static_cast<uint16_t>(top.size());
+  scanDirectory(top.c_str(), "*.*", false);
 
   EXPECT_EQ(settings.exitCode, 18);
   EXPECT_EQ(scanCounters.newFiles, 2);
@@ -193,21 +197,20 @@ TEST_F(Scan, DiskPathsAndRefusedPathsOnARealTree) {
       paths.push_back(diskPathOf(r, path));
     }
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{"A/B/DEEP.TXT", "TOP.TXT"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{top + "A/B/DEEP.TXT", top + "TOP.TXT"}));
 }
 
 TEST_F(Scan, DirectoryPrefixIsKeptApartFromTheStoredName) {
-  testutil::TempDir dir;
-  std::filesystem::create_directories(dir / "src/sub");
-  testutil::writeFileText(dir / "src/sub/x.c", "x");
-  std::string cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::string dir = freshTree("prefix");
+  std::filesystem::create_directories(dir + "/src/sub");
+  testutil::writeFileText(dir + "/src/sub/x.c", "x");
+  std::string top = dir + "/";
+  std::string src = top + "SRC/";
   archiveHolds({}, 0, 0);
   settings.recurse = true;
   settings.storePaths = true;
-  settings.pathCutPoint = 4;  // "SRC/" is not stored
-  scanDirectory("SRC/", "*.*", false);
-  std::filesystem::current_path(cwd);
+  settings.pathCutPoint = static_cast<uint16_t>(src.size());  // the prefix is not stored
+  scanDirectory(src.c_str(), "*.*", false);
   ASSERT_EQ(scanCounters.newFiles, 1);
   EntryRecord* r = nullptr;
   for (EntryRecord* head : newFileBuckets)
@@ -215,5 +218,5 @@ TEST_F(Scan, DirectoryPrefixIsKeptApartFromTheStoredName) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->name()), r->nameLength()), "SUB/X.C");
   char path[kPathSize];
-  EXPECT_STREQ(diskPathOf(r, path), "SRC/SUB/X.C");
+  EXPECT_EQ(std::string(diskPathOf(r, path)), src + "SUB/X.C");
 }

@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "front/settings.h"
 #include "front/texts.h"
+#include "support/judges.h"
 #include "support/testutil.h"
 
 namespace {
@@ -76,8 +77,8 @@ TEST_F(Writer, NoBlockAtAllEndsWith9) {
 }
 
 TEST_F(Writer, CompressedOutputSpillsIntoTheWorkFileInWholeBuffers) {
-  testutil::TempDir dir;
-  std::string prefix = dir.path() + "/";
+  std::string dir = judges::stableDirectory("writer-work");
+  std::string prefix = dir + "/";
   std::snprintf(settings.workFileDir, sizeof settings.workFileDir, "%s", prefix.c_str());
   setMemoryLimit(memoryInUse() + kShrinkBytes + 384 * 16 + 8);
   allocateUpdateBuffers();
@@ -89,19 +90,25 @@ TEST_F(Writer, CompressedOutputSpillsIntoTheWorkFileInWholeBuffers) {
   writeCompressed(bytes.data(), k);
   ASSERT_NE(workFile.handle, kNoHandle);
   EXPECT_EQ(buffers.compressedUsed, 0u);
-  EXPECT_EQ(testutil::readFileBytes(workFile.path),
+  // The work file is the one file in its directory.
+  auto onlyFile = [&dir] {
+    std::vector<std::string> names;
+    for (auto& p : std::filesystem::directory_iterator(dir)) names.push_back(p.path());
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? std::string() : names[0];
+  };
+  EXPECT_EQ(testutil::readFileBytes(onlyFile()),
             std::vector<uint8_t>(bytes.begin(), bytes.begin() + k));
   // Small pieces continue where the buffer stands.
   for (size_t at = k; at < bytes.size(); at += 7)
     writeCompressed(bytes.data() + at, std::min<size_t>(7, bytes.size() - at));
   EXPECT_EQ(buffers.compressedWritten, bytes.size());
   EXPECT_EQ(buffers.compressedUsed, 5u);
-  auto spilled = testutil::readFileBytes(workFile.path);
+  auto spilled = testutil::readFileBytes(onlyFile());
   spilled.insert(spilled.end(), buffers.compressed, buffers.compressed + buffers.compressedUsed);
   EXPECT_EQ(spilled, bytes);
-  std::string path = workFile.path;
   dropWorkFile();
-  EXPECT_FALSE(testutil::fileExists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
   EXPECT_EQ(workFile.handle, kNoHandle);
 }
 

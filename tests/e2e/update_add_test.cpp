@@ -80,9 +80,8 @@ TEST_F(UpdateRun, ReplacedEntryKeepsItsSlotAndOthersAreCopiedUntouched) {
     EXPECT_EQ(o->data, n->data) << same;
   }
   auto files = judges::extractAll(archive());
-  EXPECT_EQ(files["B.TXT"],
-            std::vector<uint8_t>(std::string("second B, longer than before").begin(),
-                                 std::string("second B, longer than before").end()));
+  EXPECT_EQ(std::string(files["B.TXT"].begin(), files["B.TXT"].end()),
+            "second B, longer than before");
 }
 
 TEST_F(UpdateRun, UpdateAndFreshenReplaceOnlyNewerFiles) {
@@ -179,13 +178,13 @@ TEST_F(UpdateRun, AtMost3900Entries) {
   ASSERT_EQ(tarvo("-a t.zip f/*").exitCode, 0);
   auto before = testutil::readFileBytes(archive());
 
-  put("g/1", "");
-  put("g/2", "");
+  put("g/new1", "");
+  put("g/new2", "");
   auto over = tarvo("-a t.zip g/*");
   EXPECT_EQ(over.exitCode, 17) << over.output;
   EXPECT_EQ(testutil::readFileBytes(archive()), before);
   // A replaced entry is not a new file: 3899 + 1 new is exactly the limit.
-  std::filesystem::remove(at("g/2"));
+  std::filesystem::remove(at("g/new2"));
   auto exact = tarvo("-a t.zip f/1 g/*");
   ASSERT_EQ(exact.exitCode, 0) << exact.output;
   Archive a = judges::readArchive(archive());
@@ -224,7 +223,7 @@ TEST_F(UpdateRun, StoredNamesFollowThePathOptions) {
       continue;
     }
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(names(judges::readArchive(archive())), c.names);
+    EXPECT_EQ(names(judges::readArchive(archive())), c.names) << r.output;
     EXPECT_TRUE(judges::testersAccept(archive()));
   }
 }

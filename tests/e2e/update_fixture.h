@@ -35,10 +35,15 @@ class UpdateRun : public ::testing::Test {
     ASSERT_EQ(utime(at(name).c_str(), &t), 0);
   }
 
-  testutil::RunResult tarvo(const std::string& args) {
-    return testutil::runCommand(testutil::shellQuote(testutil::tarvoPath()) + " " + args,
-                                dir.path());
+  // Runs tarvo with `args` as words of the shell, without file name
+  // expansion: wildcards reach the program as they are written.
+  testutil::RunResult tarvo(const std::string& args) { return shell(program() + " " + args); }
+
+  testutil::RunResult shell(const std::string& commandLine) {
+    return testutil::runCommand("set -f; " + commandLine, dir.path());
   }
+
+  static std::string program() { return testutil::shellQuote(testutil::tarvoPath()); }
 
   // The archive file as created (new names are made in lower case).
   std::string archive(const std::string& name = "t.zip") const {

@@ -34,6 +34,7 @@ TEST_F(UpdateRun, MoveDeletesTheFilesTakenAndMarksTheHeaders) {
   put("changed.txt", "v1");
   ASSERT_EQ(tarvo("-a t.zip *.txt").exitCode, 0);
   put("changed.txt", "v2");
+  stamp("changed.txt", time(nullptr) + 4);
   stamp("kept.txt", kSomeTime);  // older than its entry: matched, not written
   put("fresh.txt", "new");
   auto r = tarvo("-m -u t.zip *.txt");
@@ -133,7 +134,7 @@ TEST_F(UpdateRun, ExecutablePrefixIsKeptOtherBytesBeforeTheFirstEntryAreDropped)
     bytes.insert(bytes.end(), zip.begin(), zip.end());
     put(c.name, bytes);
     // Let Info-ZIP fix the offsets for the prefix.
-    ASSERT_EQ(testutil::runCommand(std::string("zip -qA ") + c.name, dir.path()).exitCode, 0);
+    ASSERT_EQ(shell(std::string("zip -qA ") + c.name).exitCode, 0);
     put("b.txt", "more");
     auto r = tarvo(std::string("-a ") + c.name + " b.txt");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -171,16 +172,12 @@ TEST_F(UpdateRun, ConfigurationFileFromTheEnvironmentDirectory) {
   put("cfg/TARVO_CFG", "recurse on\n");
   put("top.txt", "t");
   put("sub/inner.txt", "i");
-  auto r = testutil::runCommand(
-      "TARVO_CFG=cfg " + testutil::shellQuote(testutil::tarvoPath()) + " -a t.zip *.txt",
-      dir.path());
+  auto r = shell("TARVO_CFG=cfg " + program() + " -a t.zip *.txt");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(judges::readArchive(archive()).entries.size(), 2u);
   // A directory without the file: a warning, and the run goes on without it.
   std::filesystem::remove(archive());
-  r = testutil::runCommand(
-      "TARVO_CFG=nowhere/ " + testutil::shellQuote(testutil::tarvoPath()) + " -a t.zip *.txt",
-      dir.path());
+  r = shell("TARVO_CFG=nowhere/ " + program() + " -a t.zip *.txt");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("nowhere/TARVO_CFG"), std::string::npos) << r.output;
   EXPECT_EQ(judges::readArchive(archive()).entries.size(), 1u);

@@ -80,15 +80,14 @@ TEST_F(UpdateRun, FullDiskEndsWith14AndKeepsTheOldArchive) {
   auto files = listing();
 
   // At most 1 MB per file written: the temporary archive cannot be finished.
-  std::string limited = "sh -c 'trap \"\" XFSZ; ulimit -f 2048; exec \"$0\" \"$@\"' " +
-                        testutil::shellQuote(testutil::tarvoPath());
-  auto r = testutil::runCommand(limited + " -a t.zip big.bin", dir.path());
+  std::string limited = "sh -c 'trap \"\" XFSZ; ulimit -f 2048; exec \"$0\" \"$@\"' " + program();
+  auto r = shell(limited + " -a t.zip big.bin");
   EXPECT_EQ(r.exitCode, 14) << r.output;
   EXPECT_EQ(testutil::readFileBytes(archive()), before);
   EXPECT_EQ(listing(), files);
 
   // A new archive that cannot be finished is not left behind either.
-  r = testutil::runCommand(limited + " -a new.zip big.bin", dir.path());
+  r = shell(limited + " -a new.zip big.bin");
   EXPECT_EQ(r.exitCode, 14) << r.output;
   EXPECT_EQ(listing(), files);
 }
@@ -110,8 +109,7 @@ TEST_F(UpdateRun, UnreadableFileIsSkippedWith18AndTheEntryKeepsItsData) {
     chmod(at("fine.txt").c_str(), 0666);
     runner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  auto r = testutil::runCommand(
-      runner + testutil::shellQuote(testutil::tarvoPath()) + " -a -m t.zip *.txt", dir.path());
+  auto r = shell(runner + program() + " -a -m t.zip *.txt");
   EXPECT_EQ(r.exitCode, 18) << r.output;
   ASSERT_TRUE(judges::testersAccept(archive()));
   auto files = judges::extractAll(archive());
@@ -124,7 +122,9 @@ TEST_F(UpdateRun, UnreadableFileIsSkippedWith18AndTheEntryKeepsItsData) {
   EXPECT_TRUE(testutil::fileExists(at("lockednew.txt")));
   // The entry whose file could not be read carries no status bits.
   for (const auto& e : judges::readArchive(archive()).entries)
-    if (e.name == "LOCKED.TXT") EXPECT_EQ(e.flags & 0xE000, 0) << e.name;
+    if (e.name == "LOCKED.TXT") {
+      EXPECT_EQ(e.flags & 0xE000, 0) << e.name;
+    }
 }
 
 TEST_F(UpdateRun, CopyBackFromTheTemporaryDirectory) {

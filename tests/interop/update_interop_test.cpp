@@ -16,7 +16,7 @@ const Entry* entryNamed(const Archive& a, const std::string& name) {
 }  // namespace
 
 TEST_F(UpdateRun, InfoZipArchiveKeepsItsCopiedEntriesUntouched) {
-  put("docs/readme.txt", testutil::textBytes(30000, 1));
+  put("docs/readme.txt", testutil::textBytes(30000, 1));  // deflated by zip
   put("docs/notes.txt", testutil::textBytes(12000, 2));
   put("data/table.bin", testutil::randomBytes(20000, 3));
   put("data/old.bin", testutil::randomBytes(5000, 4));
@@ -31,7 +31,7 @@ TEST_F(UpdateRun, InfoZipArchiveKeepsItsCopiedEntriesUntouched) {
   // Replace one entry, add one, delete one.
   put("docs/notes.txt", "rewritten notes\n");
   put("extra.txt", "added by tarvo\n");
-  auto r = tarvo("-a -p orig.zip docs/notes.txt extra.txt");
+  auto r = tarvo("-a -P orig.zip docs/notes.txt extra.txt");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   r = tarvo("-d orig.zip data/old.bin");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -47,12 +47,13 @@ TEST_F(UpdateRun, InfoZipArchiveKeepsItsCopiedEntriesUntouched) {
   expected.push_back("EXTRA.TXT");
   for (const Entry& e : after.entries) names.push_back(e.name);
   EXPECT_EQ(names, expected);
+  EXPECT_EQ(entryNamed(before, "docs/readme.txt")->method, 8);
   for (const char* copied : {"docs/readme.txt", "data/table.bin"}) {
     SCOPED_TRACE(copied);
     const Entry* o = entryNamed(before, copied);
     const Entry* n = entryNamed(after, copied);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->method, 8);
+    EXPECT_EQ(n->method, o->method);
     EXPECT_EQ(n->data, o->data);
     EXPECT_EQ(n->centralShared, o->centralShared);
     EXPECT_EQ(n->comment, o->comment);
@@ -77,8 +78,7 @@ TEST_F(UpdateRun, ThousandFileTreeComesBackByteForByte) {
                     : testutil::randomBytes(static_cast<size_t>(i * 53 % 7000), i));
   }
   auto original = judges::upperNames(judges::readTree(at("tree")));
-  auto r = testutil::runCommand(testutil::shellQuote(testutil::tarvoPath()) + " -a -r -p ../t.zip",
-                                at("tree"));
+  auto r = testutil::runCommand(program() + " -a -r -p ../t.zip", at("tree"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   ASSERT_TRUE(judges::testersAccept(archive()));
   EXPECT_EQ(judges::readArchive(archive()).totalEntries, 1000);

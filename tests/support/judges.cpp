@@ -1,5 +1,7 @@
 #include "support/judges.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -129,6 +131,24 @@ std::vector<std::string> filesEndingWith(const std::string& dir, const std::stri
       out.push_back(p.path().string());
   }
   return out;
+}
+
+std::string stableDirectory(const std::string& name) {
+  struct Root {
+    std::string path = (fs::temp_directory_path() / ("tarvo-update-" + std::to_string(getpid())))
+                           .string();
+    Root() { fs::create_directories(path); }
+    ~Root() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static Root root;
+  std::string lower = name;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string path = root.path + "/" + lower;
+  fs::create_directories(path);
+  return path;
 }
 
 }  // namespace judges

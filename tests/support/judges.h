@@ -58,4 +58,12 @@ std::string findFile(const std::string& dir, const std::string& name);
 // temporary files left behind).
 std::vector<std::string> filesEndingWith(const std::string& dir, const std::string& suffix);
 
+// A new directory for in-process tests that go through the DOS layer. The
+// layer reads each directory once per process and trusts its own record
+// afterwards, so these directories have lower-case names (found even where
+// the parent's listing is older than they are), live under one root that is
+// removed only when the process ends (no directory is ever reused), and must
+// be filled before the layer first looks into them.
+std::string stableDirectory(const std::string& name);
+
 }  // namespace judges
