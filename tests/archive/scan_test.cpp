@@ -72,7 +72,9 @@ FindData found(uint16_t date, uint16_t time, uint32_t size = 42, uint8_t attribu
   return f;
 }
 
-std::string freshTree(const std::string& name) { return judges::stableDirectory("scan-" + name); }
+std::string freshTree(const std::string& name) {
+  return judges::stableDirectory("scan-" + name);
+}
 
 constexpr uint16_t kDate = (40 << 9) | (6 << 5) | 15;
 constexpr uint16_t kTime = (12 << 11) | (30 << 5) | 10;

@@ -182,3 +182,24 @@ TEST_F(UpdateRun, ConfigurationFileFromTheEnvironmentDirectory) {
   EXPECT_NE(r.output.find("nowhere/TARVO_CFG"), std::string::npos) << r.output;
   EXPECT_EQ(judges::readArchive(archive()).entries.size(), 1u);
 }
+
+TEST_F(UpdateRun, VolumeLabelIsStoredAndNeverTakenForAFile) {
+  put("a.txt", "a");
+  put("mydisk", "a file named like the label");
+  auto r = shell("TARVO_VOLUME_LABEL=MYDISK " + program() + " -a -m -$ t.zip a.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  Archive a = judges::readArchive(archive());
+  ASSERT_TRUE(a.ok);
+  const Entry* label = entryNamed(a, "MYDISK");
+  ASSERT_NE(label, nullptr) << r.output;
+  EXPECT_EQ(label->versionNeeded, 11);
+  EXPECT_EQ(label->method, 0);
+  EXPECT_EQ(label->compressedSize, 0u);
+  EXPECT_EQ(label->externalAttributes, 0x28u);
+  EXPECT_EQ(a.entries.back().name, "MYDISK");  // after every other specification
+  // Moving removes the files taken, never a file that happens to carry the
+  // label's name.
+  EXPECT_FALSE(testutil::fileExists(at("a.txt")));
+  EXPECT_TRUE(testutil::fileExists(at("mydisk")));
+  EXPECT_TRUE(judges::testersAccept(archive()));
+}

@@ -36,12 +36,12 @@ class SmallDisk {
 }  // namespace
 
 TEST_F(UpdateRun, BreakDuringALargeUpdateLeavesTheOldArchiveAndNoTemporaryFile) {
-  for (int i = 0; i < 4; ++i) put("big" + std::to_string(i), testutil::randomBytes(32 << 20, i));
+  ASSERT_EQ(
+      shell("for f in big0 big1 big2 extra; do head -c 20000000 /dev/urandom >$f; done").exitCode,
+      0);
   ASSERT_EQ(tarvo("-a t.zip big*").exitCode, 0);
-  auto before = testutil::readFileBytes(archive());
+  auto before = judges::fileBytes(archive());
   auto files = listing();
-  put("extra", testutil::randomBytes(32 << 20, 99));
-  files.insert("extra");
 
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -68,7 +68,7 @@ TEST_F(UpdateRun, BreakDuringALargeUpdateLeavesTheOldArchiveAndNoTemporaryFile) 
   ASSERT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   EXPECT_EQ(code, 128 + SIGINT);
-  EXPECT_EQ(testutil::readFileBytes(archive()), before);
+  EXPECT_EQ(judges::fileBytes(archive()), before);
   EXPECT_EQ(listing(), files);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "support/testutil.h"
@@ -39,6 +40,17 @@ std::string upper(std::string s) {
       s.output.find("Warning") != std::string::npos)
     return ::testing::AssertionFailure() << "7zz t was not clean:\n" << s.output;
   return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::vector<uint8_t> out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  uint8_t block[1 << 16];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.insert(out.end(), block, block + n);
+  std::fclose(f);
+  return out;
 }
 
 std::map<std::string, std::vector<uint8_t>> readTree(const std::string& dir) {
@@ -135,8 +147,8 @@ std::vector<std::string> filesEndingWith(const std::string& dir, const std::stri
 
 std::string stableDirectory(const std::string& name) {
   struct Root {
-    std::string path = (fs::temp_directory_path() / ("tarvo-update-" + std::to_string(getpid())))
-                           .string();
+    std::string path =
+        (fs::temp_directory_path() / ("tarvo-update-" + std::to_string(getpid()))).string();
     Root() { fs::create_directories(path); }
     ~Root() {
       std::error_code ec;

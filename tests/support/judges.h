@@ -15,6 +15,9 @@ namespace judges {
 // `unzip -t` and `7zz t` both accept the archive.
 ::testing::AssertionResult testersAccept(const std::string& zip);
 
+// The bytes of a file, read in large blocks (fast also in debug builds).
+std::vector<uint8_t> fileBytes(const std::string& path);
+
 // Every entry extracted with unzip: stored name -> bytes.
 std::map<std::string, std::vector<uint8_t>> extractAll(const std::string& zip);
 
