@@ -143,6 +143,7 @@ TEST_F(UpdateRun, ExecutablePrefixIsKeptOtherBytesBeforeTheFirstEntryAreDropped)
       ASSERT_GE(out.size(), 604u);
       EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), out.begin()));
       EXPECT_EQ(out[600], 'P');
+      EXPECT_TRUE(judges::testersAccept(archive(c.name), true));
     } else {
       EXPECT_EQ(out[0], 'P');
       EXPECT_EQ(out[1], 'K');

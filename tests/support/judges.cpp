@@ -29,15 +29,32 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-::testing::AssertionResult testersAccept(const std::string& zip) {
+::testing::AssertionResult testersAccept(const std::string& zip, bool stub) {
   auto u = testutil::runCommand("unzip -t " + testutil::shellQuote(zip));
   if (u.exitCode != 0)
     return ::testing::AssertionFailure() << "unzip -t failed (" << u.exitCode << "):\n" << u.output;
   auto s = testutil::runCommand("7zz t " + testutil::shellQuote(zip));
   if (s.exitCode != 0)
     return ::testing::AssertionFailure() << "7zz t failed (" << s.exitCode << "):\n" << s.output;
-  if (s.output.find("Everything is Ok") == std::string::npos ||
-      s.output.find("Warning") != std::string::npos)
+  std::string rest;
+  bool offset = false;
+  size_t at = 0;
+  while (at < s.output.size()) {
+    size_t end = s.output.find('\n', at);
+    if (end == std::string::npos) end = s.output.size();
+    std::string line = s.output.substr(at, end - at);
+    at = end + 1;
+    if (stub && (line.find("open with offset") != std::string::npos ||
+                 line.find("Archives with Warnings: 1") != std::string::npos ||
+                 line == "WARNING:" || line.find(".zip") != std::string::npos)) {
+      offset = offset || line.find("open with offset") != std::string::npos;
+      continue;
+    }
+    rest += line + "\n";
+  }
+  if (rest.find("Everything is Ok") == std::string::npos ||
+      rest.find("Warning") != std::string::npos || rest.find("WARNING") != std::string::npos ||
+      (stub && !offset))
     return ::testing::AssertionFailure() << "7zz t was not clean:\n" << s.output;
   return ::testing::AssertionSuccess();
 }

@@ -12,8 +12,10 @@
 
 namespace judges {
 
-// `unzip -t` and `7zz t` both accept the archive.
-::testing::AssertionResult testersAccept(const std::string& zip);
+// `unzip -t` and `7zz t` both accept the archive. With `stub`, 7-Zip's
+// warning that the archive opens at an offset (an executable in front of it)
+// is expected; any other warning fails.
+::testing::AssertionResult testersAccept(const std::string& zip, bool stub = false);
 
 // The bytes of a file, read in large blocks (fast also in debug builds).
 std::vector<uint8_t> fileBytes(const std::string& path);
