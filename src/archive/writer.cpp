@@ -20,7 +20,7 @@
 #include "front/settings.h"
 #include "front/texts.h"
 
-uint8_t workBuffer[kWorkBufferSize];
+alignas(16) uint8_t workBuffer[kWorkBufferSize];
 uint8_t* shrinkTable = nullptr;
 UpdateBuffers buffers;
 ArchiveStamp newestEntryStamp;

@@ -20,7 +20,7 @@
 #include "dos/dos.h"
 
 constexpr size_t kWorkBufferSize = 42432;
-extern uint8_t workBuffer[kWorkBufferSize];
+alignas(16) extern uint8_t workBuffer[kWorkBufferSize];
 
 // Shrink's far table block (2561 paragraphs); null when Shrink is off.
 extern uint8_t* shrinkTable;

@@ -14,9 +14,14 @@
 
 constexpr uint16_t kCodePayload = 1024;
 constexpr uint16_t kCodeSpare = 5;
+// appendField always touches the byte after the one it starts in, even when
+// the field ends inside its first byte; the guard bytes take that harmless
+// touch when a token's last field starts in the last spare byte. They never
+// receive a stream bit and stay 0.
+constexpr uint16_t kCodeGuard = 2;
 
 struct CodeBuffer {
-  uint8_t bytes[kCodePayload + kCodeSpare];
+  uint8_t bytes[kCodePayload + kCodeSpare + kCodeGuard];
   uint16_t position;   // byte that receives the next bit
   uint16_t bitOffset;  // bits already used in that byte (0..7)
 };

@@ -20,7 +20,10 @@
 // exist is created in lower case. Within one run a resolved name keeps its host
 // spelling, even after the file was deleted and is created again. Directories
 // are read once per run and kept current by this layer's own creates, deletes
-// and renames, so that a walk of a large tree costs one read per directory.
+// and renames, so that a walk of a large tree costs one read per directory;
+// what other programs change in a directory already read is not seen during
+// the run. Of host names that differ only in case, only the one the DOS name
+// resolves to can be found or opened.
 //
 // Attributes: 0x10 directory; 0x01 read-only when the owner may not write;
 // 0x02 hidden when the name begins with '.'; 0x04 system never; 0x20 archive
@@ -56,7 +59,10 @@ constexpr int kErrAccessDenied = 13;
 constexpr size_t kPathSize = 80;  // 79 characters and the NUL
 
 // A file known by handle and path, so that the fatal path and the break
-// handler can close and delete it. Handle 0 or -1 means not open.
+// handler can close and delete it. Handle 0 or -1 means not open. `path` is
+// the DOS text; the host path the file was opened or created under is kept by
+// this layer beside the handle (in a fixed table), so closeAndDelete deletes
+// the right file without resolving names and is safe in a signal handler.
 struct FileRecord {
   int handle = kNoHandle;
   char path[kPathSize] = {};
@@ -66,6 +72,9 @@ struct FileRecord {
 extern int lastError;
 
 // Opens an existing file; returns its handle or -1 (lastError set).
+// Directories, sockets and block devices are refused as access denied (13);
+// a FIFO may be opened for reading or for writing, not both. The open never
+// blocks.
 int openFile(const char* path, uint16_t mode);
 
 // Creates (or truncates) a file for reading and writing, never following a
@@ -75,7 +84,9 @@ int createFile(const char* path, uint16_t attributes, int* handle);
 
 // Creates a new file with a unique name in the directory that `dirPath` names
 // (empty, or ending in '/'). The buffer must hold kPathSize bytes; the name
-// made is appended to it. Returns the handle or -1.
+// made (eight characters of A-Z and 0-9; lower case on the host) is appended
+// to it, after a '/' if the text lacked one. Returns the handle or -1 (also
+// when the name would not fit in kPathSize bytes).
 int createUniqueFile(char* dirPath, uint16_t attributes);
 
 // Closes a handle; does nothing for 0 and -1; errors are ignored.
@@ -114,11 +125,23 @@ extern FileRecord archiveFile;
 extern uint32_t archivePosition;
 uint32_t seekArchive(int32_t offset, int origin);
 uint16_t readArchive(void* buffer, uint16_t count);
+// Host seeks seekArchive has made (tests prove the cache with it).
+extern uint32_t archiveHostSeeks;
 
-int deleteFile(const char* path);                       // 0 or -1
-int renameFile(const char* oldPath, const char* newPath);  // 0 or -1
+int deleteFile(const char* path);  // 0 or -1
+// 0 or -1. As on DOS, fails when the new name already exists (it is never
+// replaced).
+int renameFile(const char* oldPath, const char* newPath);
 int getAttributes(const char* path, uint16_t* attributes);  // 0 or error
-int setAttributes(const char* path, uint16_t attributes);   // 0 or error
+// 0 or error. Read-only clears every write permission; without it the owner
+// gets write permission back. Hidden and system are ignored; nothing of a
+// directory is changed. The archive bit is the extended attribute described
+// above; where the file system has no user extended attributes, clearing it
+// still returns 0 and archiveBitUnsupported() becomes true.
+int setAttributes(const char* path, uint16_t attributes);
+// True once a clearing of the archive bit in this run found no user extended
+// attributes; the caller warns (once) that the bits stay set.
+bool archiveBitUnsupported();
 int getFileTime(int handle, uint16_t* date, uint16_t* time);  // 0 or error
 int setFileTime(int handle, uint16_t date, uint16_t time);    // 0 or error
 
@@ -134,8 +157,8 @@ struct DiskSpace {
 int getDiskSpace(const char* path, DiskSpace* space);  // 0 or nonzero
 uint32_t freeBytes(const DiskSpace& space);
 
-// Packed DOS date and time of the host clock's "now" (for tests and callers
-// that stamp files).
+// Packed DOS date and time (local time, seconds rounded down to even) of a
+// host time, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 void dosDateTime(int64_t unixSeconds, uint16_t* date, uint16_t* time);
 
 // ---- Directory search ----------------------------------------------------
@@ -153,6 +176,10 @@ struct FindData {
   bool tooLarge = false;  // 4 GiB or more: cannot be stored in a ZIP entry
   char name[256] = {};
   FindState* state = nullptr;  // host search state, owned by the layer
+  FindData() = default;
+  // Copies the entry found, not the search in progress.
+  FindData(const FindData& other);
+  FindData& operator=(const FindData& other);
   ~FindData();
 };
 
@@ -164,14 +191,21 @@ void setFindBuffer(FindData* data);
 // directory entries only when their bits are in `attrMask`; a mask with 0x08
 // finds only the volume label (from the environment). Only regular files and
 // directories are found, in byte order of their upper-cased names; "." and
-// ".." never. Returns 0 with the entry in the buffer, or -1.
+// ".." never. Returns 0 with the entry in the buffer, or -1. A symbolic link
+// to a file is found as that file; one to a directory is never found. The
+// volume label comes from the environment variable TARVO_VOLUME_LABEL
+// (at most 11 characters). The buffer must be a constructed FindData; its
+// search state is freed when the search ends or the buffer is destroyed.
+// Files of 0xFFFFFFFF bytes or more are found with `tooLarge` set.
 int findFirst(const char* spec, uint16_t attrMask);
 int findNext();
 
 // ---- Memory --------------------------------------------------------------
 
-// All three allocators draw on one budget that the memory-cap environment
-// variable can limit, so that every out-of-memory path can be exercised.
+// All three allocators draw on one budget that the environment variable
+// TARVO_MEMORY_LIMIT (bytes, decimal; read by initDos) can limit, so that every
+// out-of-memory path can be exercised. Blocks are zero-filled. freeFar
+// releases a block of any of the three.
 void* allocParagraphs(uint32_t count);  // count × 16 bytes, or null
 void* allocFar(uint32_t size);          // or null
 void freeFar(void* block);
@@ -180,7 +214,10 @@ void freeFar(void* block);
 void* allocOrFail(size_t size, int exitCode);
 // Bytes currently allocated through the three allocators.
 size_t memoryInUse();
-// Called by allocOrFail on failure; the front end points it at the fatal path.
+// Called by allocOrFail on failure; the front end points it at the fatal path
+// (fatalError with the out-of-memory text and the exit code). It must not
+// return; the default writes "out of memory" to handle 2 and ends the process
+// with the exit code.
 extern void (*outOfMemoryHandler)(int exitCode);
 // Replaces the cap (0 = none); tests use it instead of the environment.
 void setMemoryLimit(size_t bytes);
@@ -205,8 +242,14 @@ bool replaceExtension(char* path, size_t pathSize, const char* extension);
 // ---- Process ---------------------------------------------------------------
 
 // Called once at start-up: makes sure handles 0, 1 and 2 are open (so that no
-// file ever gets handle 0), reads the memory cap from the environment.
+// file ever gets handle 0), ignores SIGPIPE (a closed output pipe then fails
+// the write instead of killing the run with temporary files on disk), reads
+// the memory cap from the environment.
 void initDos();
+
+// Forgets the directory cache, remembered spellings, the open-file table and
+// the archive's position (tests and the fuzz build, between runs).
+void resetDosState();
 
 // Reads an environment variable; null when absent.
 const char* getEnvironment(const char* name);

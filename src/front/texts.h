@@ -72,7 +72,7 @@
   X(kFileCommentPrompt, "Comment for this file")                                       \
   X(kCurrentComment, "Current comment: ")                                              \
   X(kNewComment, "Enter keeps it, a single space removes it.\n")                       \
-  X(kHeading1, " Length  Method   Size   Ratio    Date     Time")                      \
+  X(kHeading1, " Length  Method    Size Ratio   Date    Time ")                      \
   X(kHeading2, "CRC-32   Atr")                                                         \
   X(kHeading3, "  Name")                                                               \
   X(kCommentLabel, "Comment")                                                          \
@@ -96,7 +96,7 @@
   X(kMethodShrunkLabel, "Shrunk ")                                                     \
   X(kMethodReducedLabel, "Reduce")                                                     \
   X(kMethodImplodedLabel, "Implode")                                                   \
-  X(kMethodUnknownLabel, "Unknown")                                                    \
+  X(kMethodUnknownLabel, "Other  ")                                                    \
   X(kHostMsDos, "MS-DOS")                                                              \
   X(kHostAmiga, "Amiga")                                                               \
   X(kHostVms, "VMS")                                                                   \
