@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Adds a 50 MB tree of files (text-like and random, in nested directories)
-# with `tarvo -a -r -p` and with Info-ZIP `zip -0 -r` in the same run, and
-# reports the wall time and peak memory of each, and their ratio.
+# with `tarvo -a -r -p` and with Info-ZIP `zip -r` (default level) and
+# `zip -0 -r` (store only) in the same run, and reports the wall time, peak
+# memory and archive size of each (best of three runs), and the time ratios.
 #
 # Usage: bench/update_bench.sh [tarvo binary]   (default build/tarvo)
 set -euo pipefail
@@ -66,10 +67,21 @@ best() {  # label, directory, runs, command...: the fastest of `runs` runs
 }
 
 t=$(best tarvo "$work/tree" 3 "$TARVO" -a -r -p ../t.zip)
-z=$(best zip "$work/tree" 3 zip -q -0 -r ../z.zip .)
+tsize=$(stat -c %s "$work/t.zip")
+z=$(best zip "$work/tree" 3 zip -q -r ../z.zip .)
+zsize=$(stat -c %s "$work/z.zip")
+s=$(best zip0 "$work/tree" 3 zip -q -0 -r ../z.zip .)
+ssize=$(stat -c %s "$work/z.zip")
 read -r _ ts tk <<<"$t"
 read -r _ zs zk <<<"$z"
-printf '%-28s %8s s %8s KB\n' "tarvo -a -r -p (store)" "$ts" "$tk"
-printf '%-28s %8s s %8s KB\n' "zip -0 -r" "$zs" "$zk"
-awk -v a="$ts" -v b="$zs" 'BEGIN { if (b > 0) printf "time ratio tarvo/zip: %.2f\n", a / b }'
+read -r _ ss sk <<<"$s"
+printf '%-24s %8s s %8s KB peak %11s bytes\n' "tarvo -a -r -p" "$ts" "$tk" "$tsize"
+printf '%-24s %8s s %8s KB peak %11s bytes\n' "zip -r" "$zs" "$zk" "$zsize"
+printf '%-24s %8s s %8s KB peak %11s bytes\n' "zip -0 -r" "$ss" "$sk" "$ssize"
+awk -v a="$ts" -v b="$zs" -v c="$ss" 'BEGIN {
+  if (b > 0) printf "time ratio tarvo / zip -r:  %.2f\n", a / b
+  if (c > 0) printf "time ratio tarvo / zip -0:  %.2f\n", a / c
+}'
+rm -f "$work/t.zip"
+(cd "$work/tree" && "$TARVO" -a -r -p ../t.zip >/dev/null)
 unzip -tq "$work/t.zip" >/dev/null && echo "tarvo's archive passes unzip -t"

@@ -46,7 +46,7 @@ TEST_F(UpdateRun, NewArchiveHoldsEveryFileWithConsistentHeaders) {
     EXPECT_EQ(e.localShared, e.centralShared);
     EXPECT_EQ(e.versionMadeBy, 0x000A);
     EXPECT_EQ(e.versionNeeded, 10);
-    EXPECT_EQ(e.flags, 0);
+    EXPECT_EQ(e.flags & ~0x0006, 0);  // at most Implode's dictionary and tree bits
     EXPECT_EQ(e.externalAttributes & 0xFFFF0020u, 0x20u);
   }
   const Entry* empty = entryNamed(a, "EMPTY.DAT");
