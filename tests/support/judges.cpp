@@ -1,3 +1,6 @@
+// The judges: the two testers run as commands, extraction with unzip into a
+// scratch directory, and a reader of the ZIP records kept apart from the
+// program's own, so that a fault there cannot hide a fault in the archive.
 #include "support/judges.h"
 
 #include <unistd.h>
