@@ -115,6 +115,8 @@
   X(kMonthOct, "Oct")                                                                  \
   X(kMonthNov, "Nov")                                                                  \
   X(kMonthDec, "Dec")                                                                  \
+  X(kNewArchiveKept, "the new archive is kept as ")                                   \
+  X(kConfigTooLong, "configuration path too long: ")                                   \
   TARVO_CONFIG_TEXTS(X)
 
 // The configuration keyword table: 16 entries of keyword, first qualifier,
