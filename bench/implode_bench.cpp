@@ -23,8 +23,6 @@
 #include "front/settings.h"
 #include "front/texts.h"
 
-// Provided here until the update engine that owns it is linked in.
-__attribute__((weak)) CompressResult compressResult;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

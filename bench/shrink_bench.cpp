@@ -18,8 +18,6 @@
 #include "front/settings.h"
 #include "front/texts.h"
 
-// Defined by the update engine once it is in the tree.
-__attribute__((weak)) CompressResult compressResult;
 
 namespace {
 

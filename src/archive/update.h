@@ -15,5 +15,10 @@ extern EntryRecord* newFileList;
 uint32_t updatePass();
 
 // Deletes moved files or clears archive bits (first `count` table slots and
-// the new-file list).
+// the new-file list): entries matched to a disk file, and new files, whose
+// data were written. A file that could not be taken is never touched, nor is
+// a volume label (it names no file).
 void afterPass(uint32_t count);
+
+// Gives back the new-file records (tests).
+void resetUpdate();

@@ -20,11 +20,15 @@
 #include "dos/dos.h"
 
 constexpr size_t kWorkBufferSize = 42432;
-extern uint8_t workBuffer[kWorkBufferSize];
+alignas(16) extern uint8_t workBuffer[kWorkBufferSize];
 
 // Shrink's far table block (2561 paragraphs); null when Shrink is off.
 extern uint8_t* shrinkTable;
 constexpr uint32_t kShrinkTableParagraphs = 2561;
+
+// The largest archive the format can describe: every size and offset is a
+// 32-bit field.
+constexpr uint64_t kMaxArchiveBytes = 0xFFFFFFFFull;
 
 struct UpdateBuffers {
   uint8_t* output = nullptr;
@@ -35,8 +39,23 @@ struct UpdateBuffers {
   uint32_t compressedUsed = 0;
   uint8_t* input = nullptr;
   uint32_t inputSize = 0;
+  // Bytes already written to the output file (the output position is this
+  // plus outputUsed). Kept 64-bit so that an archive growing past 4 GiB is
+  // caught instead of wrapping.
+  uint64_t outputFlushed = 0;
+  // Bytes the compressor has emitted for the current file (64-bit, so that
+  // an expanding stream can never look small).
+  uint64_t compressedWritten = 0;
 };
 extern UpdateBuffers buffers;
+
+// Date and time to give the new archive with -o: the newest entry written
+// (the update pass collects it while writing the central directory).
+struct ArchiveStamp {
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+extern ArchiveStamp newestEntryStamp;
 
 // The output file (temporary archive, or the archive itself when created by
 // this run) and the work file.
@@ -47,10 +66,18 @@ extern FileRecord workFile;
 // buffers; ends with 9 when not even the smallest block can be had.
 void allocateUpdateBuffers();
 
-// Creates the temporary archive and copies an executable prefix.
+// Creates the temporary archive (beside the archive, or in the -b directory,
+// with the temporary extension) and copies an executable prefix: when the
+// bytes before the first entry begin with "MZ" they are kept, anything else
+// there is dropped. The copy stops where the archive ends. Ends with 1 when the
+// temporary archive cannot be created (or would be the archive itself).
 void openOutputFile();
 
-// Appends to the output through the output buffer.
+// The output is the archive file itself (an archive created by this run).
+void useArchiveAsOutput();
+
+// Appends to the output through the output buffer. Ends with 14 on a failed
+// write, and with 14 (archive too large) before the archive would pass 4 GiB.
 void writeOutput(const void* data, size_t count);
 
 // Offset in the output file at which the next byte written will land.
@@ -68,5 +95,14 @@ void resetCompressedOutput();
 // Closes and deletes the work file if it is open.
 void dropWorkFile();
 
-// Writes the end record, then replaces the old archive by the new one.
+// Writes the end record, then puts the new archive in place of the old one:
+// with the old attributes (plus archive) and, with -k or -o, the chosen date.
+// Without -b the temporary archive is renamed over the old one; with -b it is
+// copied back after a free-space check (14 when it cannot fit; the old archive
+// is then untouched). Signals are ignored while the old archive is being
+// replaced. If the copy-back fails, the temporary archive is kept and the run
+// ends with 14 (or 1 when the archive cannot be created again).
 void finishArchive();
+
+// Forgets buffers and files (tests).
+void resetWriter();

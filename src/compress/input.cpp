@@ -1,3 +1,5 @@
+// The input reader: refills of the input buffer, each run through the CRC at
+// once, and the two ways the engines take bytes from it.
 #include "compress/input.h"
 
 #include <cstring>
@@ -9,13 +11,18 @@
 #include "front/console.h"
 
 FileInput fileInput;
+CompressResult compressResult;
 
-uint8_t* shrinkStaging() { return workBuffer + kWorkBufferSize - kShrinkChunk; }
+uint8_t* shrinkStaging() {
+  return workBuffer + kWorkBufferSize - kShrinkChunk;
+}
 
 uint32_t refillInput() {
   fileInput.cursor = fileInput.buffer;
-  uint32_t n = readFile(fileInput.handle, fileInput.buffer, static_cast<uint16_t>(fileInput.bufferSize));
+  uint32_t n =
+      readFile(fileInput.handle, fileInput.buffer, static_cast<uint16_t>(fileInput.bufferSize));
   fileInput.remaining = n;
+  fileInput.bytesRead += n;
   if (n != 0) compressResult.crc = crc32Update(fileInput.buffer, n, compressResult.crc);
   return n;
 }

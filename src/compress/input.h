@@ -16,6 +16,10 @@ struct FileInput {
   uint8_t* cursor = nullptr;
   uint32_t remaining = 0;  // unconsumed bytes from cursor on
   uint32_t handedOut = 0;  // bytes given to Shrink so far
+  // Every byte read from the file (and run through the CRC), so that the
+  // entry describes exactly the bytes taken even when the file changed size
+  // since the disk scan.
+  uint64_t bytesRead = 0;
 };
 
 extern FileInput fileInput;
@@ -24,8 +28,8 @@ constexpr uint32_t kShrinkChunk = 1024;
 // Shrink's staging area (part of the work buffer).
 uint8_t* shrinkStaging();
 
-// Reads up to bufferSize bytes into the buffer and updates compressResult.crc;
-// returns the count, 0 at the end of the file.
+// Reads up to bufferSize bytes into the buffer, updates compressResult.crc and
+// bytesRead; returns the count, 0 at the end of the file (or on a failed read).
 uint32_t refillInput();
 
 // Copies the next `blockSize` bytes to `dest` (advancing the activity

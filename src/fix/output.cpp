@@ -122,10 +122,11 @@ void writeRepaired() {
   installBreak(onBreak);
 
   std::strncpy(outputFile.path, fixText(kFixRepairedName), kPathSize - 1);
-  int handle = kNoHandle;
-  if (createFile(outputFile.path, 0, &handle) != 0)
+  // The handle goes straight into the record while the host layer holds
+  // breaks off, so a break right after the create still finds the file to
+  // remove.
+  if (createFile(outputFile.path, 0, &outputFile.handle) != 0)
     fatalError(fixText(kFixCannotCreate), outputFile.path, kExitCannotCreate);
-  outputFile.handle = handle;
   outputPosition = 0;
 
   copyBufferSize = kCopyBufferSize;

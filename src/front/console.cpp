@@ -37,9 +37,17 @@ void flushConsole() {
   gatheredCount = 0;
 }
 
-void printText(const char* text) { gather(text, std::strlen(text)); }
+// A text often ends a progress line's head ("Adding: NAME Shrinking") just
+// before long work that prints nothing, so it is written out at once.
+void printText(const char* text) {
+  gather(text, std::strlen(text));
+  flushConsole();
+}
 
-void printCounted(const void* data, size_t count) { gather(data, count); }
+void printCounted(const void* data, size_t count) {
+  gather(data, count);
+  flushConsole();
+}
 
 void printChar(char c) { gather(&c, 1); }
 
@@ -58,7 +66,10 @@ void printTwoTexts(const char* a, const char* b) {
 
 void printSpace() { printChar(' '); }
 
-void printTwoSpaces() { printText("  "); }
+void printTwoSpaces() {
+  printChar(' ');
+  printChar(' ');
+}
 
 void printSpaces(int16_t n) {
   for (int16_t i = 0; i < n; ++i) printChar(' ');

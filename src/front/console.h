@@ -5,12 +5,14 @@
 // fixed-width numbers, two-digit fields, percentages, an entry's stored name,
 // the archive comment with its ESC bytes filtered, and the activity indicator.
 //
-// Output goes to `outputHandle` with plain system writes. To keep large
-// listings cheap the primitives gather bytes in a small buffer, which is
-// written out at every line end, at every step of the activity indicator,
-// before every keyboard read, when it fills, and before the process ends, so
-// progress is visible while long work runs and prompts interleave correctly
-// with input. Write errors are not reported: refused output is lost.
+// Output goes to `outputHandle` with plain system writes. Single characters,
+// digits and blank runs are gathered in a small buffer so that a listing line
+// built from many small pieces costs few writes; the buffer is written out by
+// every text (printText, printCounted, and so every line end), at every step
+// of the activity indicator, after a long text, before every keyboard read,
+// when it fills, and before the process ends. So progress is visible while
+// long work runs and prompts interleave correctly with input. Write errors
+// are not reported: refused output is lost.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +66,7 @@ int keyPressed();
 int readKey();
 // Reads one line of standard input into `buffer`: buffer[0] is the capacity
 // in characters including the final carriage return; on return buffer[1]
-// holds the number of characters stored (without the line end) and the
-// characters follow. The rest of an overlong line is discarded.
+// holds the number of characters stored (at most capacity - 1, without the
+// line end) and the characters follow; no terminator is stored. The rest of
+// an overlong line is discarded; the end of input ends the line.
 void readConsoleLine(uint8_t* buffer);

@@ -1,3 +1,5 @@
+// The fatal path: clean-up, the message with its lead-in, and the end of the
+// process; warnings; and the normal end that flushes the console first.
 #include "front/fatal.h"
 
 #include "dos/dos.h"
@@ -20,7 +22,9 @@ void fatalError(const char* text1, const char* text2, int exitCode) {
   fatalError(text1, text2, "", exitCode);
 }
 
-void fatalError(const char* text1, int exitCode) { fatalError(text1, "", "", exitCode); }
+void fatalError(const char* text1, int exitCode) {
+  fatalError(text1, "", "", exitCode);
+}
 
 void warning(const char* text) {
   printText(fatalTexts.leadIn);

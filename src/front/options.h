@@ -1,6 +1,8 @@
 // The option pass: option letters into Settings.
 #pragma once
 
+#include <cstdint>
+
 // Reads every option argument of the null-terminated vector `args` (an
 // argument beginning with '-' or the switch character); other arguments are
 // skipped. With `viewAllowed` false (configuration file), v sets the listing

@@ -83,5 +83,7 @@ struct Settings {
 
 extern Settings settings;
 
-// Puts every field back to its default (tests and the fuzz harness).
+// Puts every field back to its default (tests and the fuzz harness). The
+// password (wiped first) and the specification lists are given back to the
+// heap: they must have come from allocOrFail.
 void resetSettings();

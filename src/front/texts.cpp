@@ -23,11 +23,10 @@ auto shortBlock = scrambleBlock(kShortPlain);
 auto messageBlock = scrambleBlock(kMessagePlain);
 const char* table[kTextCount];
 
-constexpr char kBannerPlain[] =
-    "tarvo 1.0  ZIP archiver (Implode, Shrink, Store) for Linux\n";
+constexpr char kBannerPlain[] = "tarvo 1.0  ZIP archiver (Implode, Shrink, Store) for Linux\n";
 
 constexpr char kClosingPlain[] =
-    "\nRun 'tarvo -l' for the licence, 'man tarvo' for the whole manual.\n";
+    "\n'man tarvo' describes every option, the configuration file and the exit codes.\n";
 
 constexpr char kLicencePlain[] =
     "\ntarvo is free to use, copy and give away, unchanged or changed, for any\n"
@@ -35,48 +34,56 @@ constexpr char kLicencePlain[] =
     "you archive until you have tested the archive.\n";
 
 constexpr char kHelpPlain[] =
-    "\nUsage: tarvo [-#] [options] archive[.zip] [file specs ...] [@listfile ...]\n"
+    "\nUsage: tarvo [-#] [-options] archive[.zip] [filespec ...] [@listfile ...]\n"
     "\n"
-    "Commands (adding is the default):\n"
-    "  -a   add files, replacing entries       -u   update: add new, replace older\n"
-    "  -f   freshen: replace older entries     -m   move files into the archive\n"
-    "  -i   incremental: files with the archive bit set, then clear it\n"
-    "  -d   delete entries                     -v   view (list) the archive\n"
-    "  -z   edit the archive comment           -c   comment each file (-C new ones)\n"
+    "Commands (with none, files are added and replaced as with -a):\n"
+    "  -a  add files, replacing entries      -u  update: add new, replace older\n"
+    "  -f  freshen: replace older entries    -m  move files into the archive\n"
+    "  -i  incremental: files whose archive bit is set; the bit is cleared\n"
+    "  -d  delete entries                    -v  view (list) the archive\n"
+    "  -z  edit the archive comment          -c  comment each file (-C new only)\n"
     "Options:\n"
-    "  -r   recurse into subdirectories        -p   store relative paths (-P full)\n"
-    "  -x<spec>  exclude files                 -s<password>  encrypt entries\n"
-    "  -b<dir>   build the new archive in dir  -k   keep the archive's date\n"
-    "  -o   date the archive by its newest entry\n"
-    "  -ea  implode text only  -eb  binary only  -es  shrink only  -ex  implode all\n"
-    "  -ei  never shrink       -e1..-e4 accepted\n"
-    "  -j<hrs>  drop hidden/read-only/system from stored attributes (-J keeps)\n"
-    "  -w<hs>   search hidden/system files too (-W excludes them)\n"
-    "  -$[d]    store the volume label         -q   show ESC in the archive comment\n"
-    "  -h   this help     -l   licence         -#   (first) output to standard error\n"
-    "View letters after -v: B brief, C comments, T technical, R reverse,\n"
-    "  sort by D date, E extension, N name, O offset, P ratio, S size\n";
+    "  -r  recurse into subdirectories       -r- do not recurse\n"
+    "  -p  store paths below the search directory, -P the whole path, -p- none\n"
+    "  -x<spec>  exclude matching files      -s<password>  encrypt the entries\n"
+    "  -b<dir>   build the new archive in dir and copy it back at the end\n"
+    "  -k  keep the archive's date (-k- not) -o  date it by its newest entry (-o-)\n"
+    "  -ea implode text files only   -eb implode binary files only\n"
+    "  -es shrink every file         -ex implode every file  -ei never shrink\n"
+    "  -e1 to -e4 are accepted and change nothing\n"
+    "  -j<hrs>  store without hidden, read-only, system bits (-J<hrs> keep them)\n"
+    "  -w<hs>   also search hidden, system files (-W<hs> leave them out again)\n"
+    "  -$[d]    store the volume label       -q  show ESC in the comment (-q-)\n"
+    "  -h  this help   -l  licence   -# (first argument) all output to stderr\n"
+    "View letters after -v: b brief, c comments, t technical, r reverse order;\n"
+    "  sort by d date, e extension, n name, o archive order, p ratio, s size\n";
 
 auto bannerStored = scrambleShifted<3>(kBannerPlain);
 auto closingStored = scrambleShifted<5>(kClosingPlain);
 auto licenceStored = scrambleShifted<2>(kLicencePlain);
 auto helpStored = scrambleShifted<6>(kHelpPlain);
 
+// Each long text is unscrambled once, over its counted characters; the last
+// stored byte only carries the low bits of the last character.
 template <size_t N>
-void printStored(std::array<uint8_t, N>& stored, int shift, bool& unscrambled) {
-  if (!unscrambled) {
-    unscrambleText(stored.data(), N - 1);
-    unscrambled = true;
-  }
-  printShifted(stored.data(), N - 1, shift);
+void unscrambleStored(std::array<uint8_t, N>& stored, bool& done) {
+  if (done) return;
+  unscrambleText(stored.data(), N - 1);
+  done = true;
 }
 
 bool shortDone = false;
 bool messageDone = false;
+bool bannerDone = false;
+bool closingDone = false;
+bool licenceDone = false;
+bool helpDone = false;
 
 }  // namespace
 
-const char* text(TextId id) { return table[id]; }
+const char* text(TextId id) {
+  return table[id];
+}
 
 void unscrambleShortTexts() {
   if (shortDone) return;
@@ -92,13 +99,38 @@ void unscrambleMessageTexts() {
   messageDone = true;
 }
 
-void printLongText(LongText which) {
-  static bool banner = false, closing = false, licence = false, help = false;
+void prepareLongText(LongText which) {
   switch (which) {
-    case LongText::banner: printStored(bannerStored, 3, banner); break;
-    case LongText::closing: printStored(closingStored, 5, closing); break;
-    case LongText::licence: printStored(licenceStored, 2, licence); break;
-    case LongText::helpPage1: printStored(helpStored, 6, help); break;
+    case LongText::banner:
+      unscrambleStored(bannerStored, bannerDone);
+      break;
+    case LongText::closing:
+      unscrambleStored(closingStored, closingDone);
+      break;
+    case LongText::licence:
+      unscrambleStored(licenceStored, licenceDone);
+      break;
+    case LongText::helpPage1:
+      unscrambleStored(helpStored, helpDone);
+      break;
+  }
+}
+
+void printLongText(LongText which) {
+  prepareLongText(which);
+  switch (which) {
+    case LongText::banner:
+      printShifted(bannerStored.data(), bannerStored.size() - 1, 3);
+      break;
+    case LongText::closing:
+      printShifted(closingStored.data(), closingStored.size() - 1, 5);
+      break;
+    case LongText::licence:
+      printShifted(licenceStored.data(), licenceStored.size() - 1, 2);
+      break;
+    case LongText::helpPage1:
+      printShifted(helpStored.data(), helpStored.size() - 1, 6);
+      break;
   }
 }
 

@@ -115,6 +115,8 @@
   X(kMonthOct, "Oct")                                                                  \
   X(kMonthNov, "Nov")                                                                  \
   X(kMonthDec, "Dec")                                                                  \
+  X(kNewArchiveKept, "the new archive is kept as ")                                   \
+  X(kConfigTooLong, "configuration path too long: ")                                   \
   TARVO_CONFIG_TEXTS(X)
 
 // The configuration keyword table: 16 entries of keyword, first qualifier,
@@ -168,7 +170,12 @@ void unscrambleMessageTexts();
 
 // The four long texts, each printed through printShifted.
 enum class LongText : uint8_t { banner, closing, licence, helpPage1 };
+// Unscrambles a long text (once per run) without printing it.
+void prepareLongText(LongText which);
+// Unscrambles the text if needed and prints it.
 void printLongText(LongText which);
 
-// Points the console and the fatal path at this program's texts.
+// Unscrambles both blocks (each only once) and points the console and the
+// fatal path at this program's texts: line end, indicator characters, message
+// lead-in, warning word and out-of-memory message.
 void connectTexts();

@@ -5,7 +5,8 @@
 #include "front/console.h"
 
 void unscrambleText(uint8_t* block, size_t length) {
-  for (size_t i = 0; i < length; ++i) block[i] = static_cast<uint8_t>(block[i] ^ ((length - i) & 0xFF));
+  for (size_t i = 0; i < length; ++i)
+    block[i] = static_cast<uint8_t>(block[i] ^ ((length - i) & 0xFF));
 }
 
 void printShifted(const uint8_t* stored, size_t length, int shift) {
@@ -13,6 +14,7 @@ void printShifted(const uint8_t* stored, size_t length, int shift) {
     char c = static_cast<char>(((stored[i] << shift) | (stored[i + 1] >> (8 - shift))) & 0xFF);
     printChar(c);
   }
+  flushConsole();
 }
 
 void indexTexts(const uint8_t* block, size_t length, const char** table, size_t count) {

@@ -1,12 +1,13 @@
 // Traditional encryption: both processor paths agree, and Python's own ZIP
 // decrypter (an independent implementation) recovers what we encrypt.
+#include "compress/crypt.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "archive/records.h"
 #include "compress/crc32.h"
-#include "compress/crypt.h"
 #include "dos/dos.h"
 #include "support/testutil.h"
 

@@ -15,9 +15,6 @@
 #include "front/texts.h"
 #include "support/testutil.h"
 
-// The update engine owns the one CompressResult of a run; until it is linked
-// in, the tests provide it. Weak, so that the engine's definition wins.
-__attribute__((weak)) CompressResult compressResult;
 
 namespace {
 

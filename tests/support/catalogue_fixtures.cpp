@@ -18,7 +18,6 @@
 #include "testutil.h"
 
 // Temporary: pulls in the stand-ins for services still being written.
-extern int catalogueStubsAnchor;
 
 // The DOS layer's cache of directories and spellings, forgotten between
 // in-process runs since tests create files behind its back. Weak until every
@@ -146,7 +145,6 @@ ZipEntry storedEntry(const std::string& name, const std::string& data) {
 
 RunOutcome runInProcess(const std::string& archivePath, const std::function<void()>& setup,
                         const std::function<void()>& body) {
-  catalogueStubsAnchor = 1;
   freeSpecs(settings.fileSpecs);
   freeSpecs(settings.exclusions);
   resetCatalogue();

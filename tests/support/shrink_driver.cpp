@@ -125,7 +125,3 @@ ShrinkRun runShrink(const std::vector<uint8_t>& input, bool text, uint32_t sizeA
 
 }  // namespace shrinktest
 
-// The update engine's side defines the result block; until that lands in
-// this tree, a weak definition lets the engine tests link. A strong
-// definition elsewhere takes precedence.
-__attribute__((weak)) CompressResult compressResult;
