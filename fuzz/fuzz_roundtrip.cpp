@@ -30,10 +30,6 @@
 #include "support/implode_decoder.h"
 #include "support/shrink_decoder.h"
 
-// The update engine's side defines the result block; until it is linked
-// in, this one serves. Weak, so that the engine's definition wins.
-__attribute__((weak)) CompressResult compressResult;
-
 namespace {
 
 enum class Engine { shrinkBinary, shrinkText, shrinkLarge, implodeBinary, implodeText, implode8k };

@@ -74,12 +74,6 @@ void setUp() {
 }
 
 void resetState() {
-  freeSpecList(settings.fileSpecs);
-  freeSpecList(settings.exclusions);
-  if (settings.password) {
-    fillBytes(settings.password, 0, std::strlen(settings.password));
-    freeFar(settings.password);
-  }
   if (resetCatalogue) resetCatalogue();
   resetSettings();
   closeFile(archiveFile.handle);
@@ -151,14 +145,6 @@ void putHostFile(const char* hostName, const uint8_t* data, size_t size) {
 
 void removeHostFile(const char* hostName) {
   unlink(hostName);
-}
-
-void freeSpecList(SpecNode*& list) {
-  while (list) {
-    SpecNode* next = list->next;
-    freeFar(list);
-    list = next;
-  }
 }
 
 std::vector<std::string> splitInput(const uint8_t* data, size_t size, char separator) {

@@ -6,8 +6,8 @@
 // runProgram catches, so an input that ends a run returns to libFuzzer with
 // the exit code. Nothing is forked.
 //
-// Between inputs the shared state is put back: the settings (with the
-// specification lists and the password freed), the catalogue, the DOS layer's
+// Between inputs the shared state is put back: the settings (whose reset
+// frees the specification lists and the password), the catalogue, the DOS layer's
 // caches and open-file table, and the console (which prints nowhere: its
 // handle is -1). Host descriptors a run left open are closed, and the bytes
 // held through the DOS layer's allocators are compared with the level of a
@@ -45,8 +45,8 @@ constexpr size_t kLeakLimit = 64u << 20;
 // the program texts; then enters the scratch directory.
 void setUp();
 
-// Puts settings, catalogue, DOS layer and console back to the state of a
-// fresh run. Frees the specification lists and the password first.
+// Puts settings (freeing the specification lists and the password),
+// catalogue, DOS layer and console back to the state of a fresh run.
 void resetState();
 
 // Takes the bytes the allocators hold now as the level every input must
@@ -84,9 +84,6 @@ void putHostFile(const char* hostName, const uint8_t* data, size_t size);
 
 // Removes a file of the scratch directory if it is there.
 void removeHostFile(const char* hostName);
-
-// Frees a specification list built by addFileSpec or addExclusion.
-void freeSpecList(SpecNode*& list);
 
 // Splits the input into texts at every byte equal to `separator`; the last
 // text runs to the end of the input. Texts keep every other byte as it is.
