@@ -15,6 +15,9 @@
 // stream. Two sets of update buffers take turns: the largest the program
 // takes, and the smallest (2 KiB each), with which the compressed output
 // spills into a work file after 2 KiB and the input is refilled often.
+//
+// TARVO_FUZZ_ENGINES in the environment ("shrink" or "implode") limits the
+// runs to one engine, to fuzz it alone.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +88,17 @@ std::vector<uint8_t> takeStream() {
   return out;
 }
 
+bool isShrink(Engine engine) {
+  return engine == Engine::shrinkBinary || engine == Engine::shrinkText ||
+         engine == Engine::shrinkLarge;
+}
+
+bool selected(Engine engine) {
+  static const char* only = std::getenv("TARVO_FUZZ_ENGINES");
+  if (!only || !*only) return true;
+  return std::strstr(only, isShrink(engine) ? "shrink" : "implode") != nullptr;
+}
+
 void roundTrip(Engine engine, const uint8_t* data, size_t size, const UpdateBuffers& set) {
   fuzzing::resetState();
   buffers = set;
@@ -136,8 +150,7 @@ void roundTrip(Engine engine, const uint8_t* data, size_t size, const UpdateBuff
   std::vector<uint8_t> decoded;
   std::string error;
   bool ok;
-  if (engine == Engine::shrinkBinary || engine == Engine::shrinkText ||
-      engine == Engine::shrinkLarge) {
+  if (isShrink(engine)) {
     if (compressResult.method != 1) fail(engine, "method is not 1");
     shrinktest::ShrinkDecoded d = shrinktest::unshrink(stream);
     ok = d.ok;
@@ -154,10 +167,23 @@ void roundTrip(Engine engine, const uint8_t* data, size_t size, const UpdateBuff
       fail(engine, "stream longer than its tokens",
            std::to_string(r.bytesUsed) + " of " + std::to_string(stream.size()));
   }
+  bool same =
+      ok && decoded.size() == size && (size == 0 || std::memcmp(decoded.data(), data, size) == 0);
+  if (same) return;
+  // The stream is kept for a closer look when the environment names a file.
+  if (const char* dump = std::getenv("TARVO_FUZZ_STREAM")) {
+    if (FILE* f = std::fopen(dump, "wb")) {
+      std::fwrite(stream.data(), 1, stream.size(), f);
+      std::fclose(f);
+    }
+  }
   if (!ok) fail(engine, "decoder refused the stream:", error);
-  if (decoded.size() != size || (size != 0 && std::memcmp(decoded.data(), data, size) != 0))
-    fail(engine, "decoded bytes differ from the input",
-         std::to_string(decoded.size()) + " bytes of " + std::to_string(size));
+  size_t at = 0;
+  while (at < size && at < decoded.size() && decoded[at] == data[at]) ++at;
+  fail(engine, "decoded bytes differ from the input",
+       std::to_string(decoded.size()) + " bytes for " + std::to_string(size) +
+           ", first difference at " + std::to_string(at) + "; buffers of " +
+           std::to_string(set.compressedSize) + " bytes");
 }
 
 }  // namespace
@@ -169,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::putHostFile("input.bin", data, size);
   int turn = static_cast<int>(size & 1);
   for (Engine engine : kEngines) {
-    roundTrip(engine, data, size, bufferSets[turn]);
+    if (selected(engine)) roundTrip(engine, data, size, bufferSets[turn]);
     turn ^= 1;
   }
   fuzzing::resetState();

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,12 +42,16 @@ void tarvoOutOfMemory(int code) {
   fatalError(fatalTexts.outOfMemory, code);
 }
 
+int removeEntry(const char* path, const struct stat*, int, FTW*) {
+  return remove(path);
+}
+
+// Back to the start directory, and the scratch directory removed.
 void removeScratch() {
   if (scratchDir.empty()) return;
   if (startDir >= 0 && fchdir(startDir) != 0) return;
-  std::string command = "rm -rf '" + scratchDir + "'";
-  if (std::system(command.c_str()) != 0)
-    std::fprintf(stderr, "cannot remove %s\n", command.c_str());
+  nftw(scratchDir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  scratchDir.clear();
 }
 
 }  // namespace
@@ -125,8 +130,7 @@ void finishInput() {
 }
 
 void fail(const std::string& what) {
-  if (startDir >= 0 && fchdir(startDir) != 0)
-    std::fprintf(stderr, "cannot return to the start directory\n");
+  removeScratch();
   std::fprintf(stderr, "%s\n", what.c_str());
   std::abort();
 }
