@@ -7,14 +7,14 @@
 #      they are), with the flags of fuzz/<target>.options if there is one.
 #
 # Fails when a replay or a fuzzing run fails; a crash input is kept in
-# fuzz-artifacts/ of the current directory. Prints each target's executions
+# fuzz-artifacts/ of the build folder. Prints each target's executions
 # and rate. FUZZ_TARGETS (names separated by blanks) limits the run to some
 # targets.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-artifacts=$(pwd)/fuzz-artifacts
+artifacts=$(cd "$build" && pwd)/fuzz-artifacts
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
