@@ -14,9 +14,11 @@
 // Info-ZIP UnZip 6.00 frees, in Shrink's partial clear, the prefix of a
 // surviving entry whose own child has a lower code (possible only once codes
 // are reused after a partial clear), so it rejects some valid streams. The
-// shrunk inputs here are a few KB, too short for any partial clear, and unzip
-// must pass them; should a stream ever hold a partial clear, unzip alone may
-// reject it as long as 7-Zip and the reference decoder give back the input.
+// shrunk texts here are a few KB, too short for any partial clear; the shrunk
+// binary file compresses so poorly that Shrink clears early and reuses codes.
+// unzip must pass every stream without a partial clear; a stream with one it
+// alone may refuse, as long as 7-Zip and the reference decoder give back the
+// input (the extracted file is then not compared).
 #include "support/matrix.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,10 @@ const std::vector<FileCase>& fileCases() {
        [](int v) { return textBytes(v ? 100 : 320, 30 + v); }},
       {"shrunk", "SHRUNK.TXT", 1, 0, 1, true,
        [](int v) { return textBytes(v ? 4000 : 3000, 40 + v); }},
+      // Binary input that compresses poorly: Shrink clears its dictionary
+      // early and reuses codes.
+      {"shrunk", "SHRUNKB.DAT", 1, 0, 0, true,
+       [](int v) { return matrix::narrowNoise(v ? 2000 : 3000, 45 + v); }},
       {"imploded 4K non-text", "BIN4K.DAT", 6, 0, 0, false,
        [](int v) { return matrix::structuredBinary(v ? 3000 : 4000, 50 + v); }},
       // Text below 5632 bytes: the 4K configuration with text trees.
@@ -239,12 +245,15 @@ std::string legend(const std::vector<Expected>& expected) {
   return out.str();
 }
 
-// Every expected file extracted by `tool` with its bytes, and nothing else.
-void expectExtracted(const char* tool, const FileMap& got, const std::vector<Expected>& expected) {
+// Every expected file extracted by `tool` with its bytes (bar the `excused`
+// ones), and nothing else.
+void expectExtracted(const char* tool, const FileMap& got, const std::vector<Expected>& expected,
+                     const std::set<std::string>& excused = {}) {
   std::set<std::string> names;
   for (const auto& e : expected) {
     SCOPED_TRACE(e.cellName);
     names.insert(e.file->name);
+    if (excused.count(e.file->name)) continue;
     auto it = got.find(e.file->name);
     if (it == got.end()) {
       ADD_FAILURE() << tool << " did not extract " << e.file->name;
@@ -305,7 +314,7 @@ TEST_P(Matrix, EveryCellIsReadBackByEveryJudge) {
   // The reference decoders on the entries' data, decrypted first.
   judges::Archive raw = judges::readArchive(zip);
   EXPECT_TRUE(raw.ok) << "the records do not hang together";
-  bool partialClear = false;
+  std::set<std::string> cleared;  // shrunk entries with a partial clear
   for (const auto& e : expected) {
     SCOPED_TRACE(e.cellName);
     auto it = std::find_if(raw.entries.begin(), raw.entries.end(),
@@ -337,7 +346,13 @@ TEST_P(Matrix, EveryCellIsReadBackByEveryJudge) {
       shrinktest::ShrinkDecoded d = shrinktest::unshrink(stream);
       EXPECT_TRUE(d.ok) << d.error;
       EXPECT_TRUE(d.bytes == e.data) << "the Shrink decoder gave back other bytes";
-      partialClear = partialClear || d.clears > 0;
+      if (d.clears > 0) cleared.insert(e.file->name);
+      // Text never clears early, and a few KB never fill the dictionary.
+      if (e.file->internalAttr == 1) {
+        EXPECT_EQ(d.clears, 0u) << "a partial clear in a short text";
+      } else {
+        EXPECT_GT(d.clears, 0u) << "the input no longer makes Shrink clear early";
+      }
     } else {
       implode_decoder::Result d =
           implode_decoder::explode(stream.data(), stream.size(), it->flags, e.data.size());
@@ -348,23 +363,36 @@ TEST_P(Matrix, EveryCellIsReadBackByEveryJudge) {
 
   matrix::Verdict seven = matrix::testWith7zip(zip, password());
   EXPECT_TRUE(seven.clean) << "7zz t:\n" << seven.output << legend(expected);
-  matrix::Verdict unzip = matrix::testWithUnzip(zip, password());
   // See the file comment: only a Shrink stream with a partial clear may be
-  // refused by unzip alone, and then 7-Zip and the decoder vouch for it.
-  bool unzipHeld = !partialClear || unzip.clean;
-  if (unzipHeld) {
-    EXPECT_TRUE(unzip.clean) << "unzip -t:\n" << unzip.output << legend(expected);
+  // refused by unzip alone, and then 7-Zip and the decoder vouch for it. When
+  // unzip refuses the archive, each entry is tested on its own.
+  std::set<std::string> excused;
+  matrix::Verdict unzip = matrix::testWithUnzip(zip, password());
+  if (!unzip.clean) {
+    bool entryRefused = false;
+    for (const auto& e : expected) {
+      SCOPED_TRACE(e.cellName);
+      matrix::Verdict one = matrix::testWithUnzip(zip, password(), e.file->name);
+      if (one.clean) continue;
+      entryRefused = true;
+      if (cleared.count(e.file->name)) {
+        excused.insert(e.file->name);
+      } else {
+        ADD_FAILURE() << "unzip -t:\n" << one.output;
+      }
+    }
+    EXPECT_TRUE(entryRefused) << "unzip -t refused the archive as a whole:\n" << unzip.output;
   }
 
   matrix::Verdict extracted;
   FileMap files = matrix::extractWith7zip(zip, password(), &extracted);
   EXPECT_TRUE(extracted.clean) << "7zz x:\n" << extracted.output;
   expectExtracted("7zz x", files, expected);
-  if (unzipHeld) {
-    files = matrix::extractWithUnzip(zip, password(), &extracted);
+  files = matrix::extractWithUnzip(zip, password(), &extracted);
+  if (excused.empty()) {
     EXPECT_TRUE(extracted.clean) << "unzip:\n" << extracted.output;
-    expectExtracted("unzip", files, expected);
   }
+  expectExtracted("unzip", files, expected, excused);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -115,6 +115,12 @@ Bytes structuredBinary(size_t n, uint32_t seed) {
   return v;
 }
 
+Bytes narrowNoise(size_t n, uint32_t seed) {
+  Bytes v = testutil::randomBytes(n, seed);
+  for (auto& b : v) b = static_cast<uint8_t>(0x80 + (b & 0x0F));
+  return v;
+}
+
 uint32_t crc32(const Bytes& data) {
   uint32_t c = 0xFFFFFFFFu;
   for (uint8_t b : data) c = crcStep(c, b);
@@ -183,8 +189,10 @@ Verdict testWith7zip(const std::string& zip, const std::string& password) {
   return {sevenZipClean(r), r.output};
 }
 
-Verdict testWithUnzip(const std::string& zip, const std::string& password) {
-  auto r = runCommand("unzip -t" + passwordWord("-P ", password) + " " + shellQuote(zip));
+Verdict testWithUnzip(const std::string& zip, const std::string& password,
+                      const std::string& entry) {
+  auto r = runCommand("unzip -t" + passwordWord("-P ", password) + " " + shellQuote(zip) +
+                      (entry.empty() ? "" : " " + shellQuote(entry)));
   return {r.exitCode == 0, r.output};
 }
 

@@ -21,6 +21,11 @@ using FileMap = std::map<std::string, Bytes>;
 // (mostly bytes above 0x7F and zeros).
 Bytes structuredBinary(size_t n, uint32_t seed);
 
+// Random bytes drawn from 16 values above 0x7F: binary to the text test,
+// they compress only a little, so that Shrink brings its partial clears
+// forward even in a file of a few KB.
+Bytes narrowNoise(size_t n, uint32_t seed);
+
 // The ZIP CRC-32 of `data`.
 uint32_t crc32(const Bytes& data);
 
@@ -60,7 +65,9 @@ struct Verdict {
   std::string output;
 };
 Verdict testWith7zip(const std::string& zip, const std::string& password);
-Verdict testWithUnzip(const std::string& zip, const std::string& password);
+// `entry`, when not empty, restricts unzip's test to that entry.
+Verdict testWithUnzip(const std::string& zip, const std::string& password,
+                      const std::string& entry = "");
 
 // Extracts every entry into a fresh directory and gives back the files found
 // there; `verdict` tells whether the extractor reported success.
