@@ -53,7 +53,7 @@ void rewriteCommentInPlace() {
     writeBlock(&archiveFile, catalogue.endRecord, size);
     closeFile(archiveFile.handle);
     archiveFile.handle = kNoHandle;
-    endRun(0);
+    return;
   }
   if (newLength > oldLength) {
     DiskSpace space{};
@@ -68,7 +68,6 @@ void rewriteCommentInPlace() {
     fatalError(text(kWriteError), archiveFile.path, 14);
   closeFile(archiveFile.handle);
   archiveFile.handle = kNoHandle;
-  endRun(0);
 }
 
 EntryRecord* editFileComment(EntryRecord* e, bool whileAdding) {
