@@ -14,18 +14,17 @@ scratch=$(mktemp -d /tmp/archive-bench-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 limit=${BENCH_BYTES:-31457280}
 
-# Copies regular files (in a stable order) into $1 until $2 bytes or $3 files.
+# Copies regular files below $4 (paths relative to it, in a stable order) into
+# $1 until $2 bytes or $3 files; further arguments go to find.
 stage() {
-  local dest=$1 bytes=$2 count=$3; shift 3
+  local dest=$1 bytes=$2 count=$3 base=$4; shift 4
   mkdir -p "$dest"
-  find "$@" -type f -size +0 -printf '%s %p\n' 2>/dev/null | LC_ALL=C sort -k2 |
+  { (cd "$base" && find . "$@" -type f -size +0 -printf '%s %P\n' 2>/dev/null) || true; } |
+    LC_ALL=C sort -k2 |
     awk -v limit="$bytes" -v most="$count" '{ size = $1; sub(/^[0-9]+ /, "", $0) }
-      size <= limit / 4 { print; total += size; n++ } total >= limit || n >= most { exit }' |
-    while read -r f; do
-      rel=${f#/}
-      mkdir -p "$dest/$(dirname "$rel")"
-      cp "$f" "$dest/$rel"
-    done
+      size <= limit / 4 && total < limit && n < most && length($0) < 70 {
+        print; total += size; n++ }' > "$dest.list"
+  tar -cf - -C "$base" -T "$dest.list" | tar -xf - -C "$dest"
 }
 stage "$scratch/headers" "$limit" 1000000 /usr/include -name '*.h'
 stage "$scratch/libs" "$limit" 1000000 /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*'
@@ -38,7 +37,7 @@ measure() {
   for i in 1 2 3; do
     rm -f "$archive"
     (cd "$dir" && /usr/bin/time -f '%e %U %S %M' -o "$scratch/time" "$@" >/dev/null 2>&1) || true
-    read -r wall user sys peak < "$scratch/time"
+    read -r wall user sys peak < <(tail -n 1 "$scratch/time")
     runs+=("$wall $(echo "$user + $sys" | bc) $peak")
   done
   printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p
