@@ -108,3 +108,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using FaultsComment = FaultRun;
+
+// The archive comment alone is rewritten in the archive itself: a write that
+// fails puts the old end record back, so the archive keeps its old comment.
+TEST_F(FaultsComment, FailedWriteKeepsTheOldComment) {
+  auto r = run("", "-z t.zip", "the comment the archive has before the run\r\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  oldArchive = testutil::readFileBytes(archive());
+  auto before = faults::snapshot(dir.path());
+  for (const char* comment : {"shorter\r\n",
+                              "a new comment that is a good deal longer than the one "
+                              "the archive had before\r\n"}) {
+    SCOPED_TRACE(comment);
+    faults::FaultLog log;
+    r = logged("", "-z t.zip", &log, comment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(judges::testersAccept(archive()));
+    auto reference = judges::fileBytes(archive());
+    ASSERT_FALSE(log.writes.empty());
+    restore();
+    for (size_t n = 1; n <= log.writes.size(); ++n) {
+      r = run("TARVO_FAIL_WRITE=" + std::to_string(n), "-z t.zip", comment);
+      EXPECT_EQ(r.exitCode, 14) << r.output;
+      EXPECT_TRUE(faults::sameTree(before, faults::snapshot(dir.path())));
+      ASSERT_TRUE(judges::testersAccept(archive()));
+    }
+    r = run("TARVO_FAIL_WRITE=" + std::to_string(log.writes.size() + 1), "-z t.zip", comment);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(judges::fileBytes(archive()), reference);
+    restore();
+  }
+}
+
+}  // namespace
