@@ -31,7 +31,7 @@ TEST_P(FaultsMemory, EveryAllocationFailingInTurn) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::string made = archive(c.made);
   ASSERT_TRUE(judges::testersAccept(made));
-  auto reference = judges::fileBytes(made);
+  auto reference = faults::contents(made);
   auto entries = judges::extractAll(made);
   ASSERT_FALSE(log.allocations.empty());
 
@@ -52,7 +52,7 @@ TEST_P(FaultsMemory, EveryAllocationFailingInTurn) {
         for (const auto& e : judges::readArchive(made).entries) EXPECT_NE(e.method, 1) << e.name;
       } else {
         // A smaller buffer block gives the very same archive.
-        EXPECT_EQ(judges::fileBytes(made), reference);
+        EXPECT_EQ(faults::contents(made), reference);
       }
       EXPECT_TRUE(std::filesystem::is_empty(at("tmp")));
       EXPECT_TRUE(std::filesystem::is_empty(at("wk")));
@@ -69,7 +69,7 @@ TEST_P(FaultsMemory, EveryAllocationFailingInTurn) {
 
   r = run(env + " TARVO_FAIL_ALLOC=" + std::to_string(log.allocations.size() + 1), c.args, c.input);
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_EQ(judges::fileBytes(archive(c.made)), reference);
+  EXPECT_EQ(faults::contents(archive(c.made)), reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +97,7 @@ TEST(FaultsFix, EveryAllocationAndWriteFailingInTurn) {
   auto log = faults::readFaultLog(logPath);
   std::string repaired = fixtest::repairedPath(dir);
   ASSERT_TRUE(fixtest::judgesAccept(repaired));
-  auto reference = judges::fileBytes(repaired);
+  auto reference = faults::contents(repaired);
   std::filesystem::remove(repaired);
   auto before = faults::snapshot(dir.path());
   ASSERT_FALSE(log.allocations.empty());
@@ -115,11 +115,13 @@ TEST(FaultsFix, EveryAllocationAndWriteFailingInTurn) {
       r = testutil::runCommand(std::string(kind.variable) + "=" + std::to_string(n) + " " + fix,
                                dir.path());
       EXPECT_FALSE(faults::sanitizerReport(r.output)) << r.output;
-      if (n > kind.count) EXPECT_EQ(r.exitCode, 0) << r.output;
+      if (n > kind.count) {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+      }
       if (r.exitCode == 0) {
         // Past the last one, or a buffer that stepped down: the same archive.
         EXPECT_TRUE(n > kind.count || !writes) << r.output;
-        EXPECT_EQ(judges::fileBytes(fixtest::repairedPath(dir)), reference);
+        EXPECT_EQ(faults::contents(fixtest::repairedPath(dir)), reference);
         std::filesystem::remove(fixtest::repairedPath(dir));
       } else if (writes) {
         EXPECT_EQ(r.exitCode, 7) << r.output;

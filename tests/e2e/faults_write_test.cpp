@@ -51,8 +51,8 @@ TEST_P(FaultsWrite, EveryWriteFailingInTurnLeavesEverythingAsItWas) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::string made = archive(c.made);
   ASSERT_TRUE(judges::testersAccept(made));
-  EXPECT_EQ(judges::extractAll(made), expectedEntries());
-  auto reference = judges::fileBytes(made);
+  EXPECT_EQ(judges::extractAll(made), entriesOf(before));
+  auto reference = faults::contents(made);
   size_t toWork = 0, toTemp = 0, toArchive = 0;
   for (const auto& w : log.writes) {
     if (inDirectory(w, "wk"))
@@ -83,7 +83,7 @@ TEST_P(FaultsWrite, EveryWriteFailingInTurnLeavesEverythingAsItWas) {
       EXPECT_EQ(archive(), "");
       auto kept = judges::filesEndingWith(at("tmp"), ".$$$");
       ASSERT_EQ(kept.size(), 1u) << r.output;
-      EXPECT_EQ(judges::fileBytes(kept[0]), reference);
+      EXPECT_EQ(faults::contents(kept[0]), reference);
       EXPECT_NE(upper(r.output).find("KEPT AS TMP/T.$$$"), std::string::npos) << r.output;
       std::filesystem::remove(kept[0]);
       restore();
@@ -93,7 +93,7 @@ TEST_P(FaultsWrite, EveryWriteFailingInTurnLeavesEverythingAsItWas) {
 
   r = run(env + " TARVO_FAIL_WRITE=" + std::to_string(log.writes.size() + 1), c.args);
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_EQ(judges::fileBytes(archive(c.made)), reference);
+  EXPECT_EQ(faults::contents(archive(c.made)), reference);
   EXPECT_TRUE(std::filesystem::is_empty(at("tmp")));
   EXPECT_TRUE(std::filesystem::is_empty(at("wk")));
 }
@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"NewArchive", "-a new.zip *.txt rnd.bin", true, "new.zip"},
         WriteCase{"Replace", "-a t.zip swap.txt big.txt rnd.bin new.txt", true, "t.zip"},
         WriteCase{"CopyBack", "-a -btmp t.zip swap.txt big.txt rnd.bin new.txt", true, "t.zip"},
-        WriteCase{"CopyBackLargeBuffers", "-u -btmp/ t.zip *.txt rnd.bin", false, "t.zip"}),
+        WriteCase{"CopyBackLargeBuffers", "-u -btmp/ t.zip *.txt rnd.bin", false, "t.zip"},
+        // The files go only once the archive is complete.
+        WriteCase{"Move", "-m t.zip *.txt rnd.bin", true, "t.zip"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -118,7 +120,7 @@ using FaultsComment = FaultRun;
 TEST_F(FaultsComment, FailedWriteKeepsTheOldComment) {
   auto r = run("", "-z t.zip", "the comment the archive has before the run\r\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  oldArchive = testutil::readFileBytes(archive());
+  save();
   auto before = faults::snapshot(dir.path());
   for (const char* comment : {"shorter\r\n",
                               "a new comment that is a good deal longer than the one "
@@ -128,7 +130,7 @@ TEST_F(FaultsComment, FailedWriteKeepsTheOldComment) {
     r = logged("", "-z t.zip", &log, comment);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ASSERT_TRUE(judges::testersAccept(archive()));
-    auto reference = judges::fileBytes(archive());
+    auto reference = faults::contents(archive());
     ASSERT_FALSE(log.writes.empty());
     restore();
     for (size_t n = 1; n <= log.writes.size(); ++n) {
@@ -139,7 +141,7 @@ TEST_F(FaultsComment, FailedWriteKeepsTheOldComment) {
     }
     r = run("TARVO_FAIL_WRITE=" + std::to_string(log.writes.size() + 1), "-z t.zip", comment);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(judges::fileBytes(archive()), reference);
+    EXPECT_EQ(faults::contents(archive()), reference);
     restore();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,8 +24,30 @@ FaultLog readFaultLog(const std::string& path) {
   return log;
 }
 
+std::vector<uint8_t> contents(const std::string& path) {
+  std::vector<uint8_t> out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  // Read straight into the vector: element-wise copies are slow in the
+  // sanitizer build, and some files here are several megabytes.
+  size_t used = 0;
+  for (;;) {
+    out.resize(used + (1 << 20));
+    size_t n = std::fread(out.data() + used, 1, out.size() - used, f);
+    used += n;
+    if (n == 0) break;
+  }
+  std::fclose(f);
+  out.resize(used);
+  return out;
+}
+
 Tree snapshot(const std::string& dir) {
-  return judges::readTree(dir);
+  Tree out;
+  for (const auto& p : std::filesystem::recursive_directory_iterator(dir))
+    if (p.is_regular_file())
+      out[std::filesystem::relative(p.path(), dir).generic_string()] = contents(p.path().string());
+  return out;
 }
 
 ::testing::AssertionResult sameTree(const Tree& before, const Tree& after) {
@@ -65,13 +88,13 @@ void FaultRun::SetUp() {
   for (const char* name : {"keep.txt", "swap.txt", "tiny.txt"}) stamp(name, kSomeTime);
   auto r = tarvo("-a t.zip keep.txt swap.txt tiny.txt");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  oldArchive = testutil::readFileBytes(archive());
   put("swap.txt", testutil::textBytes(6000, 3));
   put("big.txt", testutil::textBytes(200000, 4));
   put("rnd.bin", testutil::randomBytes(70000, 5));
   put("new.txt", testutil::textBytes(700, 6));
   for (const char* name : {"swap.txt", "big.txt", "rnd.bin", "new.txt"})
     stamp(name, kSomeTime + 3600);
+  save();
 }
 
 testutil::RunResult FaultRun::run(const std::string& env, const std::string& args,
@@ -88,15 +111,28 @@ testutil::RunResult FaultRun::logged(const std::string& env, const std::string& 
   return r;
 }
 
-void FaultRun::restore() {
-  testutil::writeFileBytes(at("t.zip"), oldArchive);
-  std::string made = judges::findFile(dir.path(), "new.zip");
-  if (!made.empty()) std::filesystem::remove(made);
+void FaultRun::save() {
+  saved_.clear();
+  for (auto& [name, bytes] : faults::snapshot(dir.path()))
+    saved_[name] = {std::move(bytes), std::filesystem::last_write_time(at(name))};
+  oldArchive = saved_["t.zip"].bytes;
 }
 
-faults::Tree FaultRun::expectedEntries() const {
+void FaultRun::restore() {
+  auto now = faults::snapshot(dir.path());
+  for (const auto& [name, bytes] : now)
+    if (!saved_.count(name)) std::filesystem::remove(at(name));
+  for (const auto& [name, file] : saved_) {
+    auto it = now.find(name);
+    if (it != now.end() && it->second == file.bytes) continue;
+    testutil::writeFileBytes(at(name), file.bytes);
+    std::filesystem::last_write_time(at(name), file.time);
+  }
+}
+
+faults::Tree FaultRun::entriesOf(const faults::Tree& all) {
   faults::Tree files;
-  for (const auto& [name, bytes] : judges::readTree(dir.path()))
+  for (const auto& [name, bytes] : all)
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".zip") != 0) files[name] = bytes;
   return judges::upperNames(files);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct FaultLog {
   std::vector<size_t> allocations;  // bytes asked for
 };
 FaultLog readFaultLog(const std::string& path);
+
+// A file's bytes (empty when it cannot be read), read quickly also in the
+// sanitizer build.
+std::vector<uint8_t> contents(const std::string& path);
 
 // Every file under a directory (relative path -> bytes).
 using Tree = std::map<std::string, std::vector<uint8_t>>;
@@ -61,13 +66,24 @@ class FaultRun : public UpdateRun {
   testutil::RunResult logged(const std::string& env, const std::string& args, faults::FaultLog* log,
                              const std::string& input = "");
 
-  // The old archive's bytes, and putting them back (also deleting NEW.ZIP).
-  std::vector<uint8_t> oldArchive;
+  // Records every file of the directory with its bytes and modification time
+  // (SetUp does it once the fixture stands), and puts the directory back to
+  // that state: files changed or removed written again with their old times,
+  // files added removed.
+  void save();
   void restore();
+  std::vector<uint8_t> oldArchive;  // the saved T.ZIP
 
-  // The files an archive of this directory holds after an update: every file
-  // but the archives, with upper-case names.
-  faults::Tree expectedEntries() const;
+  // The entries an archive holds that took every file of the snapshot `files`
+  // but the archives: the same bytes under upper-case names.
+  static faults::Tree entriesOf(const faults::Tree& files);
 
   testutil::TempDir scratch;  // the fault log lives outside the directory
+
+ private:
+  struct SavedFile {
+    std::vector<uint8_t> bytes;
+    std::filesystem::file_time_type time;
+  };
+  std::map<std::string, SavedFile> saved_;
 };
