@@ -54,7 +54,7 @@ void rewriteCommentInPlace() {
     writeBlock(&archiveFile, catalogue.endRecord, size);
     closeFile(archiveFile.handle);
     archiveFile.handle = kNoHandle;
-    endRun(0);
+    return;
   }
   if (newLength > oldLength) {
     DiskSpace space{};
@@ -79,7 +79,6 @@ void rewriteCommentInPlace() {
   }
   closeFile(archiveFile.handle);
   archiveFile.handle = kNoHandle;
-  endRun(0);
 }
 
 EntryRecord* editFileComment(EntryRecord* e, bool whileAdding) {

@@ -146,4 +146,34 @@ TEST_F(FaultsComment, FailedWriteKeepsTheOldComment) {
   }
 }
 
+// A move that finds nothing new to write still changes the archive comment
+// and then deletes the files that are in the archive already; a comment
+// write that fails deletes nothing.
+TEST_F(FaultsComment, MoveWithOnlyACommentChange) {
+  const std::string args = "-u -m -z t.zip keep.txt tiny.txt";
+  const std::string comment = "moved\r\n";
+  auto before = faults::snapshot(dir.path());
+  faults::FaultLog log;
+  auto r = logged("", args, &log, comment);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_FALSE(log.writes.empty());
+  restore();
+  for (size_t n = 1; n <= log.writes.size(); ++n) {
+    r = run("TARVO_FAIL_WRITE=" + std::to_string(n), args, comment);
+    EXPECT_EQ(r.exitCode, 14) << r.output;
+    EXPECT_TRUE(faults::sameTree(before, faults::snapshot(dir.path())));
+  }
+  r = run("TARVO_FAIL_WRITE=" + std::to_string(log.writes.size() + 1), args, comment);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(testutil::fileExists(at("keep.txt")));
+  EXPECT_FALSE(testutil::fileExists(at("tiny.txt")));
+  EXPECT_TRUE(testutil::fileExists(at("swap.txt")));
+  ASSERT_TRUE(judges::testersAccept(archive()));
+  auto written = judges::readArchive(archive());
+  EXPECT_EQ(std::string(written.comment.begin(), written.comment.end()), "moved");
+  auto entries = judges::extractAll(archive());
+  EXPECT_EQ(entries["KEEP.TXT"], before["keep.txt"]);
+  EXPECT_EQ(entries["TINY.TXT"], before["tiny.txt"]);
+}
+
 }  // namespace
