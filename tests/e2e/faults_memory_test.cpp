@@ -15,8 +15,9 @@ namespace {
 struct MemoryCase {
   const char* name;
   const char* args;
-  const char* input;  // standard input (an archive comment)
-  const char* made;   // the archive the run writes
+  const char* input;          // standard input (comments)
+  const char* made;           // the archive the run writes
+  bool subdirectory = false;  // a file SUB/DEEP.TXT for -r to find
 };
 
 class FaultsMemory : public FaultRun, public ::testing::WithParamInterface<MemoryCase> {};
@@ -24,6 +25,10 @@ class FaultsMemory : public FaultRun, public ::testing::WithParamInterface<Memor
 TEST_P(FaultsMemory, EveryAllocationFailingInTurn) {
   const MemoryCase& c = GetParam();
   const std::string env = "TARVO_TMP=wk";
+  if (c.subdirectory) {
+    put("sub/deep.txt", testutil::textBytes(2000, 8));
+    save();
+  }
   auto before = faults::snapshot(dir.path());
 
   faults::FaultLog log;
@@ -76,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultsMemory,
     ::testing::Values(MemoryCase{"NewArchive", "-a new.zip *.txt rnd.bin", "", "new.zip"},
                       MemoryCase{"CopyBack", "-a -btmp -xnone t.zip *.txt rnd.bin", "", "t.zip"},
+                      MemoryCase{"Recurse", "-a -r new.zip *.txt", "", "new.zip", true},
                       MemoryCase{"Delete", "-d t.zip keep.txt", "", "t.zip"},
+                      MemoryCase{"FileComments", "-a -c t.zip swap.txt new.txt",
+                                 "first\r\nsecond\r\n", "t.zip"},
                       MemoryCase{"Comments", "-a -z t.zip new.txt", "archive comment\r\n", "t.zip"},
                       MemoryCase{"CommentOnly", "-z t.zip", "archive comment\r\n", "t.zip"}),
     [](const auto& info) { return std::string(info.param.name); });
