@@ -15,8 +15,8 @@
 
 namespace {
 
-// Shrink's table and buffers of 8,192 bytes: the update writes in many small
-// pieces, so a fault lands in every part of it.
+// Room for Shrink's table and buffers of 8 to 10 KB only: the update writes
+// in many small pieces, so a fault lands in every part of it.
 const std::string kSmallBuffers =
     "TARVO_MEMORY_LIMIT=" + std::to_string(kShrinkTableParagraphs * 16 + 30000);
 
