@@ -139,3 +139,10 @@ void writeRepaired() {
   writeCentralDirectory();
   newLine();
 }
+
+void resetRepairOutput() {
+  freeFar(copyBuffer);
+  copyBuffer = nullptr;
+  copyBufferSize = 0;
+  outputPosition = 0;
+}

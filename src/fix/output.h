@@ -40,3 +40,7 @@ void writeOrFail(const void* buffer, uint32_t count);
 // buffer (exit code 3), copies every entry, writes the central directory and
 // end record and closes both files.
 void writeRepaired();
+
+// Gives back the copy buffer and forgets the output position, as at the
+// start of a run (the fuzz harness runs many repairs in one process).
+void resetRepairOutput();

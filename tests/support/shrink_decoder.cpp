@@ -111,16 +111,27 @@ ShrinkDecoded unshrink(const uint8_t* data, size_t size, bool recordEvents) {
       previous = static_cast<int32_t>(code);
       continue;
     }
-    uint8_t first;
-    if (d->defined(code)) {
-      if (!d->firstByte(code, &first)) return fail("looping code " + std::to_string(code));
-    } else if (code == d->lowestFree) {
-      // The entry this very code is about to create: previous string plus
-      // its own first byte.
-      if (!d->firstByte(static_cast<uint32_t>(previous), &first))
-        return fail("looping code " + std::to_string(previous));
-    } else {
-      return fail("undefined code " + std::to_string(code));
+    // The encoder hands out the next code to (previous, first byte of this
+    // code's string) before it starts the string it sends as this code, so
+    // the string is read from the dictionary with that entry in it. Its first
+    // byte comes from the chain in which the entry being made stands for
+    // `previous` (this covers the code that names that very entry, and chains
+    // through a freed code that the entry takes over).
+    uint32_t made = d->lowestFree;
+    uint8_t first = 0;
+    {
+      uint32_t c = code;
+      uint32_t steps = 0;
+      while (c >= 256) {
+        if (c == 256 || ++steps > kCodes) return fail("looping code " + std::to_string(code));
+        if (c == made)
+          c = static_cast<uint32_t>(previous);
+        else if (c < kCodes && d->inUse[c])
+          c = d->parent[c];
+        else
+          return fail("undefined code " + std::to_string(code));
+      }
+      first = static_cast<uint8_t>(c);
     }
     int32_t assigned = -1;
     if (d->lowestFree < kCodes) {
