@@ -46,6 +46,8 @@ void readArchiveComment() {
 
 void rewriteCommentInPlace() {
   uint16_t oldLength = endRecordCommentLength();
+  // Reading the comment puts a new record in place and leaves the old block
+  // alone: it is written back if the new one cannot be.
   const uint8_t* oldRecord = catalogue.endRecord;
   readArchiveComment();
   uint16_t newLength = endRecordCommentLength();
