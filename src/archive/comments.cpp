@@ -46,6 +46,9 @@ void readArchiveComment() {
 
 void rewriteCommentInPlace() {
   uint16_t oldLength = endRecordCommentLength();
+  // Reading the comment puts a new record in place and leaves the old block
+  // alone: it is written back if the new one cannot be.
+  const uint8_t* oldRecord = catalogue.endRecord;
   readArchiveComment();
   uint16_t newLength = endRecordCommentLength();
   size_t size = kEndRecordSize + newLength;
@@ -61,11 +64,21 @@ void rewriteCommentInPlace() {
     if (static_cast<uint32_t>(newLength - oldLength) > free)
       fatalError(text(kNoSpaceForComment), 14);
   }
-  seekFile(archiveFile.handle, static_cast<int32_t>(catalogue.endRecordOffset), kSeekStart);
-  // A failed or short write is reported, never taken for success.
+  int32_t offset = static_cast<int32_t>(catalogue.endRecordOffset);
+  seekFile(archiveFile.handle, offset, kSeekStart);
+  // A failed or short write is reported, never taken for success. The old end
+  // record goes back first (over bytes the file already had, so it needs no
+  // room) and the file its old length, so that the archive keeps its old
+  // comment instead of one cut short.
   if (writeFile(archiveFile.handle, catalogue.endRecord, static_cast<uint16_t>(size)) != size ||
-      truncateFile(archiveFile.handle) != 0)
+      truncateFile(archiveFile.handle) != 0) {
+    seekFile(archiveFile.handle, offset, kSeekStart);
+    writeFile(archiveFile.handle, oldRecord, kEndRecordSize);
+    writeFile(archiveFile.handle, oldRecord + kEndRecordSize, oldLength);
+    seekFile(archiveFile.handle, static_cast<int32_t>(catalogue.archiveSize), kSeekStart);
+    truncateFile(archiveFile.handle);
     fatalError(text(kWriteError), archiveFile.path, 14);
+  }
   closeFile(archiveFile.handle);
   archiveFile.handle = kNoHandle;
 }

@@ -348,6 +348,10 @@ int readByte(int handle) {
 }
 
 uint16_t writeFile(int handle, const void* buffer, uint16_t count) {
+#ifdef TARVO_FAULT_INJECTION
+  // A full disk, injected by a test: half of the bytes land, the count is short.
+  if (count > 0 && dosio::injectedWriteFault(handle)) count = static_cast<uint16_t>(count / 2);
+#endif
   size_t done = 0;
   while (done < count) {
     ssize_t w = write(handle, static_cast<const char*>(buffer) + done, count - done);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,5 +41,13 @@ const char* openPathOf(int handle);
 // A file was renamed: files open under `from` are now under `to`.
 void renameOpen(const std::string& from, const std::string& to);
 void resetOpenTable();
+
+#ifdef TARVO_FAULT_INJECTION
+// Test build only (faults.cpp): whether this write to `handle` is the one the
+// environment asks to fail (writes to anything but a regular file are not
+// counted), and whether this allocation of `size` bytes is.
+bool injectedWriteFault(int handle);
+bool injectedAllocFault(size_t size);
+#endif
 
 }  // namespace dosio

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "dos/dos.h"
+#include "dos/hostio.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ size_t limit = 0;
 size_t inUse = 0;
 
 void* take(size_t size) {
+#ifdef TARVO_FAULT_INJECTION
+  if (dosio::injectedAllocFault(size)) return nullptr;
+#endif
   if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
   if (limit != 0 && (size > limit || inUse > limit - size)) return nullptr;
   auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
