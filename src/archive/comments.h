@@ -20,9 +20,11 @@ void readArchiveComment();
 
 // The run changes nothing but the archive comment: reads it, then writes the
 // end record with the new comment over the old one and cuts the file after
-// it (or, for an archive created by this run, writes just the end record).
-// Ends with 14 when the space or a write fails.
-[[noreturn]] void rewriteCommentInPlace();
+// it (or, for an archive created by this run, writes just the end record),
+// and closes the archive. Ends the run with 14 when the space or a write
+// fails; otherwise returns, and the caller finishes the run (a move still
+// removes the files already archived).
+void rewriteCommentInPlace();
 
 // Asks for a file comment. While adding (`whileAdding`), the prompt is erased
 // afterwards and an empty answer gives an empty comment; in the comment-only

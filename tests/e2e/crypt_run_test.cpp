@@ -237,7 +237,8 @@ TEST_F(CryptRun, PasswordIsNeverShownNorStored) {
   auto cmdline = testutil::readFileBytes(at("cmdline.txt"));
   EXPECT_NE(std::string(cmdline.begin(), cmdline.end()).find("A.TXT"), std::string::npos)
       << "the command line was not read";
-  EXPECT_FALSE(containsText(cmdline, password, true)) << std::string(cmdline.begin(), cmdline.end());
+  EXPECT_FALSE(containsText(cmdline, password, true))
+      << std::string(cmdline.begin(), cmdline.end());
   r = tarvo("-ac -s" + password + " t.zip B.TXT");  // with a comment prompt on the way
   EXPECT_EQ(r.exitCode, 0) << r.output;
   out.insert(out.end(), r.output.begin(), r.output.end());
