@@ -21,9 +21,7 @@ void readArchiveComment();
 // The run changes nothing but the archive comment: reads it, then writes the
 // end record with the new comment over the old one and cuts the file after
 // it (or, for an archive created by this run, writes just the end record),
-// and closes the archive. Ends the run with 14 when the space or a write
-// fails; otherwise returns, and the caller finishes the run (a move still
-// removes the files already archived).
+// and closes the archive. Ends with 14 when the space or a write fails.
 void rewriteCommentInPlace();
 
 // Asks for a file comment. While adding (`whileAdding`), the prompt is erased

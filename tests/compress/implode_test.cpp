@@ -19,7 +19,7 @@
 #include "front/texts.h"
 #include "support/implode_decoder.h"
 #include "support/testutil.h"
-#include "support/zipwriter_implode.h"
+#include "support/zipwriter.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ implode_decoder::Result checkRoundTrip(const Bytes& data, ImplodeMode mode,
   EXPECT_EQ(out.result.method, 6);
   EXPECT_EQ(out.result.versionNeeded, 10);
   EXPECT_EQ(out.result.compressedSize, out.stream.size());
-  EXPECT_EQ(~out.result.crc, zipwriter_implode::crc32(data));
+  EXPECT_EQ(~out.result.crc, ziptest::referenceCrc32(data));
   if (mode == ImplodeMode::eightK) {
     EXPECT_EQ(out.result.flagBits, 6);
   } else if (mode != ImplodeMode::automatic) {
@@ -431,19 +431,20 @@ TEST(ImplodeArchives, UnzipAndSevenZipAcceptEveryStream) {
   testutil::TempDir dir;
   for (ImplodeMode mode :
        {ImplodeMode::automatic, ImplodeMode::binary4k, ImplodeMode::text4k, ImplodeMode::eightK}) {
-    std::vector<zipwriter_implode::Entry> entries;
+    std::vector<ziptest::ZipEntry> entries;
     for (const auto& in : inputs) {
       ImplodeOutput out = runImplode(in.data, mode);
-      zipwriter_implode::Entry e;
+      ziptest::ZipEntry e;
       e.name = in.name;
-      e.original = in.data;
+      e.crc = ziptest::referenceCrc32(in.data);
+      e.uncompressedSize = static_cast<uint32_t>(in.data.size());
       e.data = out.stream;
       e.method = 6;
       e.flags = out.result.flagBits;
       entries.push_back(std::move(e));
     }
     std::string zip = dir / (std::string("mode") + std::to_string(static_cast<int>(mode)) + ".zip");
-    zipwriter_implode::writeZip(zip, entries);
+    ziptest::writeZip(zip, entries);
     SCOPED_TRACE(modeName(mode));
     auto u = testutil::runCommand("unzip -t " + testutil::shellQuote(zip));
     EXPECT_EQ(u.exitCode, 0) << u.output;

@@ -21,6 +21,15 @@ void putName(std::vector<uint8_t>& out, const std::string& name) {
 
 }  // namespace
 
+uint32_t referenceCrc32(const std::vector<uint8_t>& bytes) {
+  uint32_t c = 0xFFFFFFFF;
+  for (uint8_t b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
 std::vector<uint8_t> buildZip(const std::vector<ZipEntry>& entries) {
   std::vector<uint8_t> out;
   std::vector<uint32_t> offsets;

@@ -24,6 +24,9 @@ struct ZipEntry {
 };
 
 // The bytes of an archive holding `entries` in order.
+// CRC-32 computed bit by bit, apart from the program's own tables.
+uint32_t referenceCrc32(const std::vector<uint8_t>& bytes);
+
 std::vector<uint8_t> buildZip(const std::vector<ZipEntry>& entries);
 // Writes it to `path`; throws on failure.
 void writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
