@@ -15,9 +15,9 @@ namespace {
 
 constexpr uint8_t kFileCommentCapacity = 60;  // 59 characters and the line end
 
-// Reads the comment input: one read from a terminal (one typed line), else
-// everything up to the buffer's size, so a redirected file or a pipe gives its
-// start whatever sizes the writer used.
+// Reads the comment input: one read from a terminal (one typed line, given
+// the console's line end), else everything up to the buffer's size, so a
+// redirected file or a pipe gives its start whatever sizes the writer used.
 uint32_t readCommentInput() {
   flushConsole();
   uint32_t n = 0;
@@ -27,6 +27,15 @@ uint32_t readCommentInput() {
     if (got <= 0) break;
     n += static_cast<uint32_t>(got);
     if (terminal) break;
+  }
+  // A terminal ends a typed line with a line feed alone, where the console
+  // line end is a carriage return and a line feed; the carriage return is put
+  // back so that dropping the line end keeps every character typed (and an
+  // empty line gives no comment).
+  if (terminal && n > 0 && n < kCommentInputSize && workBuffer[n - 1] == '\n' &&
+      (n < 2 || workBuffer[n - 2] != '\r')) {
+    workBuffer[n - 1] = '\r';
+    workBuffer[n++] = '\n';
   }
   return n;
 }
