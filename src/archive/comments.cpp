@@ -101,12 +101,14 @@ EntryRecord* editFileComment(EntryRecord* e, bool whileAdding) {
   readConsoleLine(line);
   uint16_t k = line[1];
   if (whileAdding) {
+    // Back up to the prompt line when the terminal moved past it.
+    if (consoleLineEchoed) printText("\x1b[A");
     printChar('\r');
     printSpaces(static_cast<int16_t>(std::strlen(prompt) + k + 2));
     printChar('\r');
     flushConsole();
   } else {
-    newLine();
+    if (!consoleLineEchoed) newLine();
     if (k == 0) return e;
   }
   if (k == 1 && line[2] == ' ') k = 0;

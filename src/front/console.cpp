@@ -154,15 +154,22 @@ int readKey() {
   return readRawKey(0);
 }
 
+bool consoleLineEchoed = false;
+
 void readConsoleLine(uint8_t* buffer) {
   flushConsole();
   size_t capacity = buffer[0];
   size_t stored = 0;
   bool discarding = false;
+  bool terminal = isTerminal(0);
+  consoleLineEchoed = false;
   for (;;) {
     uint8_t c;
     if (readHandle(0, &c, 1) != 1) break;
-    if (c == '\n') break;
+    if (c == '\n') {
+      consoleLineEchoed = terminal;
+      break;
+    }
     if (c == '\r') continue;
     if (discarding) continue;
     // The carriage return takes the last place of the capacity.

@@ -70,3 +70,7 @@ int readKey();
 // line end) and the characters follow; no terminator is stored. The rest of
 // an overlong line is discarded; the end of input ends the line.
 void readConsoleLine(uint8_t* buffer);
+// True when the last line came from a terminal, which echoed its line end:
+// the cursor then stands at the start of the next line (a DOS console leaves
+// it on the input line).
+extern bool consoleLineEchoed;

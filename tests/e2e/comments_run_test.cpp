@@ -318,7 +318,11 @@ TEST_F(CommentsRun, PromptsAtATerminal) {
   put("C.TXT", files["C.TXT"]);
   std::string out = atTerminal("-ac t.zip C.TXT", "typed note\n");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex("\r\n([^\r\n]+)\\? (typed note\r\n)?\r( +)\r")))
+  // The terminal echoes the answer's line end (wherever the typed-ahead
+  // answer shows), so the erase first moves the cursor back up to the
+  // prompt line.
+  ASSERT_TRUE(std::regex_search(
+      out, m, std::regex("\r\n([^\r\n]+)\\? (typed note\r\n)?\x1b\\[A\r( +)\r")))
       << out;
   EXPECT_EQ(m[3].length(), m[1].length() + std::string("typed note").size() + 2) << out;
   EXPECT_EQ(fileComments()["C.TXT"], "typed note");
