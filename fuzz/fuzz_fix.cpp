@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   freeEntries(localEntries);
   freeEntries(centralEntries);
-  closeFile(outputFile.handle);
-  outputFile = FileRecord{};
+  closeFile(repairedFile.handle);
+  repairedFile = FileRecord{};
   resetRepairOutput();
   fuzzing::resetState();
   fuzzing::finishInput();

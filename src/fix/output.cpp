@@ -9,7 +9,7 @@
 #include "front/console.h"
 #include "front/fatal.h"
 
-FileRecord outputFile;
+FileRecord repairedFile;
 
 namespace {
 
@@ -91,26 +91,26 @@ void writeCentralDirectory() {
   archiveFile.handle = kNoHandle;
   // The file is complete: forget its handle before closing it, so that a
   // break arriving now cannot remove it.
-  int handle = outputFile.handle;
-  outputFile.handle = kNoHandle;
+  int handle = repairedFile.handle;
+  repairedFile.handle = kNoHandle;
   closeFile(handle);
 }
 
 }  // namespace
 
 void removeOutput() {
-  closeAndDelete(&outputFile);
+  closeAndDelete(&repairedFile);
 }
 
 void writeOrFail(const void* buffer, uint32_t count) {
   if (outputPosition + count > 0xFFFFFFFFull)
-    fatalError(fixText(kFixWriteFailed), outputFile.path, kExitWriteFailed);
+    fatalError(fixText(kFixWriteFailed), repairedFile.path, kExitWriteFailed);
   // A name and a full extra field can pass the 16-bit count of one write.
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   while (count > 0) {
     uint16_t piece = static_cast<uint16_t>(count < kCopyBufferSize ? count : kCopyBufferSize);
-    if (writeFile(outputFile.handle, bytes, piece) != piece)
-      fatalError(fixText(kFixWriteFailed), outputFile.path, kExitWriteFailed);
+    if (writeFile(repairedFile.handle, bytes, piece) != piece)
+      fatalError(fixText(kFixWriteFailed), repairedFile.path, kExitWriteFailed);
     outputPosition += piece;
     bytes += piece;
     count -= piece;
@@ -121,12 +121,12 @@ void writeRepaired() {
   printTwoTexts(fixText(kFixWriting), fixText(kFixRepairedName));
   installBreak(onBreak);
 
-  std::strncpy(outputFile.path, fixText(kFixRepairedName), kPathSize - 1);
+  std::strncpy(repairedFile.path, fixText(kFixRepairedName), kPathSize - 1);
   // The handle goes straight into the record while the host layer holds
   // breaks off, so a break right after the create still finds the file to
   // remove.
-  if (createFile(outputFile.path, 0, &outputFile.handle) != 0)
-    fatalError(fixText(kFixCannotCreate), outputFile.path, kExitCannotCreate);
+  if (createFile(repairedFile.path, 0, &repairedFile.handle) != 0)
+    fatalError(fixText(kFixCannotCreate), repairedFile.path, kExitCannotCreate);
   outputPosition = 0;
 
   copyBufferSize = kCopyBufferSize;

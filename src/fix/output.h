@@ -19,7 +19,7 @@
 #include "dos/dos.h"
 
 // The repaired file; its handle is -1 while it is not open.
-extern FileRecord outputFile;
+extern FileRecord repairedFile;
 
 // Largest copy buffer, and the step by which it shrinks when memory is short.
 constexpr uint32_t kCopyBufferSize = 63488;
