@@ -50,12 +50,7 @@ int main(int argc, char** argv) {
     int handle = openFile(path.c_str(), kOpenRead);
     if (handle == kNoHandle) continue;
     uint32_t size = static_cast<uint32_t>(std::filesystem::file_size(path));
-    resetCompressedOutput();
-    fileInput = FileInput{};
-    fileInput.handle = handle;
-    fileInput.buffer = buffers.input;
-    fileInput.bufferSize = buffers.inputSize;
-    compressResult = CompressResult{};
+    startFileInput(handle);
     uint32_t first = refillInput();
     compressResult.internalAttributes = static_cast<uint16_t>(textTest(buffers.input, first));
     if (size != 0) {

@@ -51,13 +51,7 @@ int main(int argc, char** argv) {
       continue;
     }
     auto start = std::chrono::steady_clock::now();
-    resetCompressedOutput();
-    fileInput = FileInput{};
-    fileInput.handle = h;
-    fileInput.buffer = buffers.input;
-    fileInput.bufferSize = buffers.inputSize;
-    compressResult = CompressResult{};
-    compressResult.crc = 0xFFFFFFFF;
+    startFileInput(h);
     uint32_t first = refillInput();
     compressResult.internalAttributes = looksLikeText(buffers.input, first) ? 1 : 0;
     shrink(size);

@@ -104,13 +104,7 @@ void roundTrip(Engine engine, const uint8_t* data, size_t size, const UpdateBuff
   buffers = set;
   int handle = openFile("INPUT.BIN", kOpenRead);
   if (handle == kNoHandle) fail(engine, "cannot open the input file");
-  resetCompressedOutput();
-  fileInput = FileInput{};
-  fileInput.handle = handle;
-  fileInput.buffer = buffers.input;
-  fileInput.bufferSize = buffers.inputSize;
-  compressResult = CompressResult{};
-  compressResult.crc = 0xFFFFFFFF;
+  startFileInput(handle);
   uint32_t first = refillInput();
   (void)textTest(buffers.input, first);
 

@@ -149,18 +149,7 @@ EntryRecord* addFile(EntryRecord* r, bool isNew) {
     if (handle == kNoHandle) return failAdd(r, kCannotOpen, path);
   }
   printProgressName(r);
-  resetCompressedOutput();
-
-  fileInput.handle = handle;
-  fileInput.buffer = buffers.input;
-  fileInput.bufferSize = buffers.inputSize;
-  fileInput.cursor = buffers.input;
-  fileInput.remaining = 0;
-  fileInput.handedOut = 0;
-  fileInput.bytesRead = 0;
-  compressResult = CompressResult();
-  compressResult.crc = 0xFFFFFFFF;
-  compressResult.compressedSize = 0;
+  startFileInput(handle);
   uint32_t first = volume ? 0 : refillInput();
   compressResult.internalAttributes =
       static_cast<uint16_t>(first == 0 ? 1 : (textTest(buffers.input, first) ? 1 : 0));

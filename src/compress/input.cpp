@@ -17,6 +17,17 @@ uint8_t* shrinkStaging() {
   return workBuffer + kWorkBufferSize - kShrinkChunk;
 }
 
+void startFileInput(int handle) {
+  resetCompressedOutput();
+  fileInput = FileInput{};
+  fileInput.handle = handle;
+  fileInput.buffer = buffers.input;
+  fileInput.bufferSize = buffers.inputSize;
+  fileInput.cursor = buffers.input;
+  compressResult = CompressResult{};
+  compressResult.crc = 0xFFFFFFFF;
+}
+
 uint32_t refillInput() {
   fileInput.cursor = fileInput.buffer;
   uint32_t n =

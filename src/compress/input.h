@@ -28,6 +28,12 @@ constexpr uint32_t kShrinkChunk = 1024;
 // Shrink's staging area (part of the work buffer).
 uint8_t* shrinkStaging();
 
+// Starts reading a file for compression: fileInput over `handle` and the
+// archive writer's input buffer, the compressed output emptied, and
+// compressResult cleared with the CRC register at 0xFFFFFFFF. The caller then
+// reads the first chunk with refillInput.
+void startFileInput(int handle);
+
 // Reads up to bufferSize bytes into the buffer, updates compressResult.crc and
 // bytesRead; returns the count, 0 at the end of the file (or on a failed read).
 uint32_t refillInput();

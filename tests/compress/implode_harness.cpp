@@ -48,12 +48,7 @@ ImplodeOutput runImplode(const std::vector<uint8_t>& data, ImplodeMode mode) {
   int handle = openFile(path.c_str(), kOpenRead);
   if (handle == kNoHandle) throw std::runtime_error("cannot open " + path);
 
-  resetCompressedOutput();
-  fileInput = FileInput{};
-  fileInput.handle = handle;
-  fileInput.buffer = buffers.input;
-  fileInput.bufferSize = buffers.inputSize;
-  compressResult = CompressResult{};
+  startFileInput(handle);
   uint32_t first = refillInput();
   ImplodeOutput out;
   out.textFlag = textTest(buffers.input, first);

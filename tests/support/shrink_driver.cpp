@@ -99,13 +99,7 @@ ShrinkRun runShrink(const std::vector<uint8_t>& input, bool text, uint32_t sizeA
 
   int handle = openFile(path.c_str(), kOpenRead);
   if (handle == kNoHandle) throw std::runtime_error("cannot open the input file");
-  resetCompressedOutput();
-  fileInput = FileInput{};
-  fileInput.handle = handle;
-  fileInput.buffer = buffers.input;
-  fileInput.bufferSize = buffers.inputSize;
-  compressResult = CompressResult{};
-  compressResult.crc = 0xFFFFFFFF;
+  startFileInput(handle);
   refillInput();
   compressResult.internalAttributes = text ? 1 : 0;
   shrink(sizeArg);
