@@ -17,12 +17,6 @@
 #include "listing/listing.h"
 #include "testutil.h"
 
-// Temporary: pulls in the stand-ins for services still being written.
-
-// The DOS layer's cache of directories and spellings, forgotten between
-// in-process runs since tests create files behind its back. Weak until every
-// build has the full layer.
-__attribute__((weak)) void resetDosState();
 
 namespace fixtures {
 
@@ -148,7 +142,9 @@ RunOutcome runInProcess(const std::string& archivePath, const std::function<void
   freeSpecs(settings.fileSpecs);
   freeSpecs(settings.exclusions);
   resetCatalogue();
-  if (resetDosState) resetDosState();
+  // The DOS layer's cache of directories and spellings is forgotten between
+  // in-process runs, since tests create files behind its back.
+  resetDosState();
   resetSettings();
   connectTexts();
   fatalCleanup = nullptr;
