@@ -3,6 +3,8 @@
 // zipfile, with the extracted bytes compared with the originals.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <functional>
 #include <map>
 
@@ -203,6 +205,20 @@ TEST_P(FixDamage, RecoversWhatSurvived) {
   bool accepted = fixtest::judgesAccept(fixtest::repairedPath(dir), &report);
   if (allGood) {
     EXPECT_TRUE(accepted) << report;
+  }
+
+  // The repaired archive lists with tarvo, every entry by name.
+  auto listing = testutil::runCommand(
+      testutil::shellQuote(testutil::tarvoPath()) + " -v " +
+          testutil::shellQuote(fixtest::repairedPath(dir)),
+      dir.path());
+  EXPECT_EQ(listing.exitCode, 0) << listing.output;
+  for (const auto& x : d.expected) {
+    std::string upper = x.name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(listing.output.find(x.name) != std::string::npos ||
+                listing.output.find(upper) != std::string::npos)
+        << x.name << " missing from\n" << listing.output;
   }
 }
 
